@@ -1,0 +1,71 @@
+#pragma once
+// Sentence pictures: the module's ".ims" picture file, the current sentence's (at most five)
+// pictures decoded into images, and the layout of the pictures window.
+//
+// ".ims" layout (little-endian): two 32-bit header words (not interpreted), a table of 500
+// signed 32-bit picture sizes at offset 8, then the JPEG files back to back from offset 2008;
+// picture k starts at 2008 + size[0] + ... + size[k-1].
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lq {
+
+struct AppContext;
+
+inline constexpr int kMaxSentencePictures = 5;
+inline constexpr int kImsPictureCount = 500;
+inline constexpr int64_t kImsDataOffset = 2008;
+inline constexpr int kMaxPictureBytes = 131072;
+
+// A picture file opened for reading. Every picture is checked against the table and the file's
+// size before it is read: a number outside 0..499, a size that is not 1..131072 bytes, a table
+// with negative sizes before it, or data running past the end of the file give no picture.
+class ImsFile {
+public:
+    bool Open(const std::string& path);
+    bool IsOpen() const { return open_; }
+    // The JPEG bytes of picture `number`, or nothing.
+    std::optional<std::vector<char>> ReadPicture(int number);
+
+private:
+    mutable std::ifstream in_;
+    bool open_ = false;
+    int64_t fileSize_ = 0;
+    std::array<int32_t, kImsPictureCount> sizes_{};
+};
+
+// JPEG bytes to an image; a null image when the data cannot be decoded or has no area.
+QImage DecodePicture(const std::vector<char>& jpeg);
+
+// The current sentence's pictures: only the slots below Count hold pictures.
+struct SentencePictures {
+    std::array<QImage, kMaxSentencePictures> Images;
+    int Count = 0;
+    void Clear();
+};
+
+// The picture file of a module whose sound file is `sfname` ("lesson.mp3" -> "Data/lesson.ims"),
+// found case-insensitively under `programDir`; "" when there is none.
+std::string PictureFilePath(const std::string& programDir, const std::string& sfname);
+
+// Reads the pictures of the sentence ctx.state->CurrentItemId into `pictures`: nothing happens
+// when the database holds no sentence; otherwise the slots are cleared first and only the
+// pictures actually decoded are counted, so a missing file or a bad picture never leaves the
+// previous sentence's pictures on show.
+void LoadItemImages(const AppContext& ctx, SentencePictures& pictures);
+
+// Where each picture is drawn in a view `viewWidth` pixels wide: rows from left to right with
+// 2-pixel gaps; a picture narrower than 250 pixels is stretched to 250 wide (height scaled and
+// truncated); wider ones keep their size. A new row starts 2 pixels below the last picture
+// drawn. Pictures without area are left out (an empty rectangle in their place).
+std::vector<QRect> LayoutPictures(const std::vector<QSize>& sizes, int viewWidth);
+
+}  // namespace lq
