@@ -10,10 +10,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <numeric>
 
 #include "platform/CNumbers.h"
+#include "sound/Mp3Decoder.h"
+#include "sound/Mp3IndexCache.h"
 
 namespace lq {
 namespace {
@@ -35,44 +36,352 @@ constexpr int kSampleRate[3][3] = {
     {11025, 12000, 8000},   // MPEG-2.5
 };
 
-// One libmpg123 decoder in feed mode: no gapless trimming, the Info/LAME frame decoded as an
-// ordinary frame, no read-ahead, output signed 16-bit in the stream's own rate and channels.
-class Decoder {
-public:
-    Decoder() {
-        static std::once_flag once;
-        std::call_once(once, [] { mpg123_init(); });
-        int err = MPG123_OK;
-        mh_ = mpg123_new(nullptr, &err);
-        if (!mh_) return;
-        bool ok = mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_IGNORE_INFOFRAME | MPG123_NO_READAHEAD,
-                               0) == MPG123_OK &&
-                  mpg123_param(mh_, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) == MPG123_OK &&
-                  mpg123_format_none(mh_) == MPG123_OK;
-        const long* rates = nullptr;
-        size_t count = 0;
-        mpg123_rates(&rates, &count);
-        for (size_t i = 0; ok && i < count; ++i)
-            ok = mpg123_format(mh_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK;
-        if (!ok || mpg123_open_feed(mh_) != MPG123_OK) {
-            mpg123_delete(mh_);
-            mh_ = nullptr;
-        }
-    }
-    ~Decoder() {
-        if (mh_) mpg123_delete(mh_);
-    }
-    Decoder(const Decoder&) = delete;
-    Decoder& operator=(const Decoder&) = delete;
-    mpg123_handle* get() const { return mh_; }
-
-private:
-    mpg123_handle* mh_ = nullptr;
-};
-
 // The frame at or before `frame` (>= 0) that is a whole number of synthesis ring turns from frame 0.
 int AlignToSynthesisRing(int frame, int framesPerTurn) {
     return frame - frame % framesPerTurn;
+}
+
+
+// Reads `count` bytes at `offset` (short reads and EINTR handled); the bytes read, fewer at the
+// end of the file or on an error.
+int64_t PreadAll(int fd, uint8_t* to, int64_t count, int64_t offset) {
+    int64_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, to + got, static_cast<size_t>(count - got), static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    return got;
+}
+
+// The bytes one decode feeds, kept per thread (the sound thread and the user-interface thread
+// build) so that a build does not allocate them again.
+uint8_t* InputScratch(size_t bytes) {
+    thread_local std::unique_ptr<uint8_t[]> buffer;
+    thread_local size_t capacity = 0;
+    if (bytes > capacity) {
+        capacity = std::max(bytes, size_t{1} << 20);
+        buffer = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    }
+    return buffer.get();
+}
+
+// The bits of a header that decide its fields other than padding: a header with the same key
+// as the one before it has the same version, layer, bitrate, rate and channel count.
+uint32_t HeaderKey(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2] & ~0x02) << 8 | (p[3] & 0xC0);
+}
+
+// A window on a file, read with pread in pieces: the index walks the file forward and looks at
+// most two frames ahead (a frame is at most 144,000 bytes), so one piece in memory serves it. A
+// read that ends early means the file is shorter than it said; its size is lowered to it.
+class FileWindow {
+public:
+    static constexpr int64_t kBack = 4096;  // kept before a requested position, for short steps back
+    static_assert(TMyPlayer0802::kIndexPieceBytes >= kBack + 2 * 144000 + 16, "two frames ahead must fit");
+
+    FileWindow(int fd, int64_t size)
+        : fd_(fd), size_(size), buffer_(std::make_unique_for_overwrite<uint8_t[]>(
+                                     static_cast<size_t>(std::min(size, TMyPlayer0802::kIndexPieceBytes)) + 1)) {}
+
+    int64_t Size() const { return size_; }
+    bool Shrunk() const { return shrunk_; }
+
+    // The bytes [pos, pos + count) (count at most a piece less kBack), or null when they do not
+    // all lie in the file.
+    const uint8_t* At(int64_t pos, int64_t count) {
+        if (pos < 0 || pos + count > size_) return nullptr;
+        if (pos < start_ || pos + count > end_) {
+            Fill(pos);
+            if (pos < start_ || pos + count > end_) return nullptr;
+        }
+        return buffer_.get() + (pos - start_);
+    }
+
+private:
+    void Fill(int64_t pos) {
+        start_ = std::max<int64_t>(0, pos - kBack);
+        const int64_t want = std::min(TMyPlayer0802::kIndexPieceBytes, size_ - start_);
+        const int64_t got = PreadAll(fd_, buffer_.get(), want, start_);
+        end_ = start_ + got;
+        if (got < want) {
+            size_ = end_;
+            shrunk_ = true;
+        }
+    }
+
+    int fd_;
+    int64_t size_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    int64_t start_ = 0, end_ = 0;
+    bool shrunk_ = false;
+};
+
+// Finds the chain of frames in a file and records its table: the positions are tried in the same
+// order, against the same bytes, as if the whole file were in memory.
+class ChainWalk {
+public:
+    ChainWalk(int fd, int64_t size) : window_(fd, size) {}
+
+    bool Shrunk() const { return window_.Shrunk(); }
+    int64_t Size() const { return window_.Size(); }
+    bool SawHeader() const { return sawHeader_; }
+    const Mp3FrameHeader& Last() const { return last_; }
+
+    // The table from the first run of three frames; false when there is no such run.
+    bool Index(Mp3FrameIndex& out) {
+        const int64_t start = FindRunOfThree();
+        if (start < 0) return false;
+        Walk(start, out);
+        out.last = last_;
+        return true;
+    }
+
+private:
+    bool HeaderAt(int64_t pos, Mp3FrameHeader& h) {
+        const uint8_t* p = window_.At(pos, 4);
+        if (!p || !ParseMp3FrameHeader(p, h)) return false;
+        last_ = h;
+        sawHeader_ = true;
+        return true;
+    }
+
+    // The next header at trunc(pos + length) + firstOffset, ... while below pos + length + 4.
+    bool FindNextHeader(int64_t pos, float length, int firstOffset, int64_t& found, Mp3FrameHeader& h) {
+        const double from = static_cast<double>(pos) + static_cast<double>(length);
+        const double limit = from + 4.0;
+        if (!(from < static_cast<double>(window_.Size()))) return false;
+        for (int64_t q = static_cast<int64_t>(from) + firstOffset; static_cast<double>(q) < limit; ++q) {
+            if (HeaderAt(q, h)) {
+                found = q;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The first position from which three frames follow one another at their computed lengths.
+    int64_t FindRunOfThree() {
+        const int64_t n = window_.Size();
+        int64_t pos = 0;
+        do {
+            Mp3FrameHeader first, second, third;
+            while (pos < n - 4 && !HeaderAt(pos, first)) ++pos;
+            if (pos < n - 4) {
+                int64_t at2 = 0, at3 = 0;
+                if (FindNextHeader(pos, first.Length(), 0, at2, second) &&
+                    FindNextHeader(at2, second.Length(), 0, at3, third))
+                    return pos;
+            }
+            ++pos;
+        } while (pos < n - 4000);
+        return -1;
+    }
+
+    // Every frame that is followed by a valid header where its length says, up to the first break
+    // in the chain; the walk goes on while pos < n - L, L being the length of the frame just added.
+    void Walk(int64_t start, Mp3FrameIndex& out) {
+        out.frames.clear();
+        out.chainEnd = start;
+        Mp3FrameHeader h;
+        if (!HeaderAt(start, h)) return;
+        const int64_t size = window_.Size();
+        const double n = static_cast<double>(size);
+        out.frames.reserve(static_cast<size_t>(size / std::max(1.0f, h.Length())) + 16);
+        uint32_t key = HeaderKey(window_.At(start, 4));
+        uint32_t lengthKey = key;
+        float length = h.Length();
+        int64_t pos = start;
+        for (;;) {
+            const double from = static_cast<double>(pos) + static_cast<double>(length);
+            // Most frames repeat the header before them but for padding: take the fast road then.
+            int64_t next = static_cast<int64_t>(from) + h.Padding;
+            const uint8_t* p = nullptr;
+            if (from < n && next + 4 <= size && static_cast<double>(next) < from + 4.0 &&
+                (p = window_.At(next, 4)) != nullptr && HeaderKey(p) == key) {
+                h.Padding = (p[2] >> 1) & 0x01;
+                last_ = h;
+            } else {
+                if (!FindNextHeader(pos, length, h.Padding, next, h)) break;
+                key = HeaderKey(window_.At(next, 4));
+            }
+            out.frames.push_back(static_cast<uint32_t>(pos));
+            out.chainEnd = next;
+            if (!(static_cast<double>(next) < n - static_cast<double>(length))) break;
+            pos = next;
+            if (key != lengthKey) {
+                length = h.Length();
+                lengthKey = key;
+            }
+        }
+    }
+
+    FileWindow window_;
+    Mp3FrameHeader last_;
+    bool sawHeader_ = false;
+};
+
+int64_t FrameEnd(const Mp3FrameIndex& index, int frame) {
+    return frame + 1 < static_cast<int>(index.frames.size()) ? static_cast<int64_t>(index.frames[frame + 1])
+                                                              : index.chainEnd;
+}
+
+// Where a fresh decoder must start so that frame `first` and the ones after it come out as in a
+// decode of the whole file. Layer III frames take part of their data from earlier frames (the bit
+// reservoir: at most 511 bytes back for MPEG-1, 255 for the other versions), and the first output
+// of a frame overlaps the output of the frame before; at the low sampling frequencies a frame is a
+// single granule, so the frame before that still shapes the synthesis filter's state. Those frames
+// must be decoded from complete data, so the decoder starts early enough to hold their reservoir,
+// and one frame earlier still.
+//
+// libmpg123's synthesis filter writes each block of 32 samples into a ring of 16 places, one place
+// on per block, and the rounding of a sample depends on where in the ring it lands. A decode of the
+// whole file starts at frame 0, so the start is also moved back to a frame whose block count from
+// frame 0 is a multiple of 16: there a fresh decoder's ring stands where the whole-file decode's
+// stands, and the samples match bit for bit. (On some MPEG-2 files libmpg123 keeps a further trace
+// of where it started, which no start frame undoes: a rare value, one in tens of thousands, comes
+// out 1 apart.)
+int PrerollStart(int fd, const Mp3FrameIndex& index, int first) {
+    if (first <= 0) return 0;
+    uint8_t bytes[4];
+    Mp3FrameHeader h;
+    if (PreadAll(fd, bytes, 4, index.frames[first]) != 4 || !ParseMp3FrameHeader(bytes, h))
+        return AlignToSynthesisRing(std::max(0, first - 3), 8);
+    // Blocks of 32 samples per frame: Layer I 12, Layer II 36, Layer III 36 (MPEG-1) or 18.
+    const int blocks = h.Layer == 1 ? 12 : (h.Layer == 3 && h.Version != 1 ? 18 : 36);
+    const int framesPerTurn = 16 / std::gcd(16, blocks);
+    if (h.Layer != 3) return AlignToSynthesisRing(first - 1, framesPerTurn);  // no reservoir
+    int p = first - (h.Version == 1 ? 1 : 2);
+    const int64_t reach = h.Version == 1 ? 511 : 255;
+    const int64_t overhead = 4 + 2 + (h.Version == 1 ? 32 : 17);  // header, CRC, side information
+    int64_t need = reach;
+    while (p > 0 && need > 0) {
+        --p;
+        need -= std::max<int64_t>(1, FrameEnd(index, p) - index.frames[p] - overhead);
+    }
+    return AlignToSynthesisRing(std::max(p - 1, 0), framesPerTurn);
+}
+
+// Where the bytes of a decode up to frame `end` stop: the end of the frame after the range, or of
+// the range's last frame when it is the table's last.
+int64_t SpanEnd(const Mp3FrameIndex& index, int end) {
+    return end < static_cast<int>(index.frames.size()) ? FrameEnd(index, end) : FrameEnd(index, end - 1);
+}
+
+// Decodes frames [first, end) of the indexed file into `out` (at most `capacity` bytes; `out` may
+// be null to count only), reading just their bytes and the pre-roll's.
+TMyPlayer0802::Decoded DecodeFrames(int fd, const Mp3FrameIndex& index, int first, int end, uint8_t* out,
+                                    size_t capacity) {
+    TMyPlayer0802::Decoded result;
+    const int count = static_cast<int>(index.frames.size());
+    if (first < 0 || end > count || first >= end) return result;
+    Mp3Decoder decoder;
+    mpg123_handle* mh = decoder.get();
+    if (!mh) return result;
+
+    // Frames before the range prime the decoder; one frame after it lets the decoder finish
+    // the range's last frame as it would in the middle of the file. Both outputs are dropped.
+    const int from = PrerollStart(fd, index, first);
+    const int64_t begin = index.frames[from];
+    const int64_t stop = SpanEnd(index, end);
+    uint8_t* input = InputScratch(static_cast<size_t>(stop - begin));
+    const int64_t got = PreadAll(fd, input, stop - begin, begin);
+    if (got <= 0 || mpg123_feed(mh, input, static_cast<size_t>(got)) != MPG123_OK) return result;
+
+    bool gotData = false;
+    for (;;) {
+        off_t num = 0;
+        unsigned char* audio = nullptr;
+        size_t bytes = 0;
+        const int rc = mpg123_decode_frame(mh, &num, &audio, &bytes);
+        if (rc == MPG123_NEW_FORMAT) {
+            if (gotData) break;  // a change of format ends the range, so the header stays true
+            long rate = 0;
+            int channels = 0, encoding = 0;
+            if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_SIGNED_16)
+                break;
+            result.rate = static_cast<int>(rate);
+            result.channels = channels;
+            continue;
+        }
+        if (rc != MPG123_OK) break;  // MPG123_NEED_MORE: all fed; an error ends the range early
+        const int64_t frame = static_cast<int64_t>(from) + static_cast<int64_t>(num);
+        if (frame >= end) break;
+        if (frame < first || bytes == 0) continue;
+        if (bytes > capacity - result.bytes) break;  // the sound ends at the last frame that fits
+        if (out) std::memcpy(out + result.bytes, audio, bytes);
+        result.bytes += bytes;
+        gotData = true;
+    }
+    result.ok = gotData && result.channels > 0 && result.rate > 0;
+    if (!result.ok) result.bytes = 0;
+    return result;
+}
+
+// Decodes ten frames (20..29, or the last ten there are) and takes the seconds of one frame; 0
+// when they decode to nothing.
+float MeasureFrameDuration(int fd, const Mp3FrameIndex& index) {
+    const int end = std::min(30, static_cast<int>(index.frames.size()) - 1);
+    const int first = std::max(0, std::min(20, end - 10));
+    const TMyPlayer0802::Decoded d = DecodeFrames(fd, index, first, end, nullptr, std::numeric_limits<size_t>::max());
+    if (!d.ok) return 0.0f;
+    float seconds = static_cast<float>(d.bytes / 10);
+    seconds = seconds * 0.5f;
+    seconds = seconds / static_cast<float>(d.channels);
+    seconds = seconds / static_cast<float>(d.rate);
+    return seconds;
+}
+
+// Indexing one file: the table (null when the file is no usable MP3), and what the reader's header
+// fields and frame duration become on the way.
+struct IndexResult {
+    std::shared_ptr<Mp3FrameIndex> index;
+    bool sawHeader = false;
+    Mp3FrameHeader last;
+    bool measured = false;
+    float duration = 0.0f;
+    bool shrunk = false;  // the file was shorter than its size said
+};
+
+IndexResult BuildIndex(int fd, int64_t size) {
+    IndexResult r;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A file that turns out shorter than it said is indexed again from the start with the bytes
+    // there are (a file being written); a few tries, then it counts as unreadable.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        auto index = std::make_shared<Mp3FrameIndex>();
+        ChainWalk walk(fd, size);
+        const bool found = walk.Index(*index);
+        if (walk.SawHeader()) {
+            r.sawHeader = true;
+            r.last = walk.Last();
+        }
+        if (walk.Shrunk()) {
+            r.shrunk = true;
+            size = walk.Size();  // the bytes before the read that came short
+            continue;
+        }
+        if (!found || static_cast<int>(index->frames.size()) < TMyPlayer0802::kMinFrames) return r;
+        r.measured = true;
+        r.duration = MeasureFrameDuration(fd, *index);
+        if (!(r.duration > 0.0f)) return r;
+        index->frameDuration = r.duration;
+        r.index = std::move(index);
+        return r;
+    }
+    return r;
+}
+
+Mp3FileKey KeyOf(const std::string& path, const struct stat& st) {
+    Mp3FileKey key;
+    key.path = path;
+    key.device = st.st_dev;
+    key.inode = st.st_ino;
+    key.size = st.st_size;
+    key.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return key;
 }
 
 }  // namespace
@@ -109,228 +418,15 @@ bool ParseMp3FrameHeader(const uint8_t* p, Mp3FrameHeader& out) {
 }
 
 TMyPlayer0802::TMyPlayer0802() = default;
-TMyPlayer0802::~TMyPlayer0802() = default;
+TMyPlayer0802::~TMyPlayer0802() { Close(); }
 
-bool TMyPlayer0802::HeaderAt(int64_t pos, Mp3FrameHeader& h) {
-    if (pos < 0 || pos + 4 > size_) return false;
-    if (pos + 4 > readable_) {  // not read yet
-        starved_ = true;
-        return false;
-    }
-    if (!ParseMp3FrameHeader(data_.get() + pos, h)) return false;
-    last_ = h;
-    return true;
-}
-
-// The next header at trunc(pos + length) + firstOffset, ... while below pos + length + 4.
-bool TMyPlayer0802::FindNextHeader(int64_t pos, float length, int firstOffset, int64_t& found, Mp3FrameHeader& h) {
-    const double from = static_cast<double>(pos) + static_cast<double>(length);
-    const double limit = from + 4.0;
-    if (!(from < static_cast<double>(size_))) return false;
-    for (int64_t q = static_cast<int64_t>(from) + firstOffset; static_cast<double>(q) < limit; ++q) {
-        if (HeaderAt(q, h)) {
-            found = q;
-            return true;
-        }
-    }
-    return false;
-}
-
-// The first position from which three frames follow one another at their computed lengths.
-int64_t TMyPlayer0802::FindRunOfThree() {
-    const int64_t n = size_;
-    int64_t pos = 0;
-    do {
-        Mp3FrameHeader first, second, third;
-        while (pos < n - 4 && !HeaderAt(pos, first)) ++pos;
-        if (pos < n - 4) {
-            int64_t at2 = 0, at3 = 0;
-            if (FindNextHeader(pos, first.Length(), 0, at2, second) &&
-                FindNextHeader(at2, second.Length(), 0, at3, third))
-                return pos;
-        }
-        ++pos;
-    } while (pos < n - 4000);
-    return -1;
-}
-
-namespace {
-// The bits of a header that decide its fields other than padding: a header with the same key
-// as the one before it has the same version, layer, bitrate, rate and channel count.
-uint32_t HeaderKey(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2] & ~0x02) << 8 | (p[3] & 0xC0);
-}
-}  // namespace
-
-// The frame table: every frame that is followed by a valid header where its length says, up to
-// the first break in the chain. The walk goes on as the file comes in, while its bytes are still
-// in the caches; each step needs the bytes up to its frame's end and the next header.
-void TMyPlayer0802::StartTable(int64_t start) {
-    frames_.clear();
-    chainEnd_ = start;
-    walk_ = TableWalk{};
-    walk_.started = true;
-    walk_.pos = start;
-    if (!HeaderAt(start, walk_.h)) {
-        walk_.done = true;
-        return;
-    }
-    frames_.reserve(static_cast<size_t>(size_ / std::max(1.0f, walk_.h.Length())) + 16);
-    walk_.key = walk_.lengthKey = HeaderKey(data_.get() + start);
-    walk_.length = walk_.h.Length();
-}
-
-void TMyPlayer0802::AdvanceTable() {
-    TableWalk& w = walk_;
-    const double n = static_cast<double>(size_);
-    const bool all = readable_ == size_;
-    while (!w.done) {
-        const double from = static_cast<double>(w.pos) + static_cast<double>(w.length);
-        if (!all && !(from + 8.0 <= static_cast<double>(readable_))) return;  // wait for more bytes
-        __builtin_prefetch(data_.get() + std::min(readable_ - 1, w.pos + 16 * static_cast<int64_t>(w.length)));
-        // Most frames repeat the header before them but for padding: take the fast road then.
-        int64_t next = static_cast<int64_t>(from) + w.h.Padding;
-        if (from < n && next + 4 <= readable_ && static_cast<double>(next) < from + 4.0 &&
-            HeaderKey(data_.get() + next) == w.key) {
-            w.h.Padding = (data_[next + 2] >> 1) & 0x01;
-            last_ = w.h;
-        } else {
-            if (!FindNextHeader(w.pos, w.length, w.h.Padding, next, w.h)) {
-                w.done = true;
-                break;
-            }
-            w.key = HeaderKey(data_.get() + next);
-        }
-        frames_.push_back(static_cast<uint32_t>(w.pos));
-        chainEnd_ = next;
-        // Go on while pos < n - L, L being the length of the frame just added.
-        if (!(static_cast<double>(next) < n - static_cast<double>(w.length))) w.done = true;
-        w.pos = next;
-        if (w.key != w.lengthKey) {
-            w.length = w.h.Length();
-            w.lengthKey = w.key;
-        }
-    }
-}
-
-// What can be found in the bytes read so far: the start of the chain, then the table.
-void TMyPlayer0802::IndexReadBytes() {
-    const bool all = readable_ == size_;
-    if (!walk_.started) {
-        if (searchDeferred_ && !all) return;
-        starved_ = false;
-        const int64_t start = FindRunOfThree();
-        if (starved_ && !all) {
-            searchDeferred_ = true;  // no run in the first bytes: search once the file is in
-            return;
-        }
-        if (start < 0) return;
-        StartTable(start);
-    }
-    AdvanceTable();
-}
-
-int64_t TMyPlayer0802::FrameEnd(int frame) const {
-    return frame + 1 < FrameCount() ? static_cast<int64_t>(frames_[frame + 1]) : chainEnd_;
-}
-
-// Where a fresh decoder must start so that frame `first` and the ones after it come out as in a
-// decode of the whole file. Layer III frames take part of their data from earlier frames (the bit
-// reservoir: at most 511 bytes back for MPEG-1, 255 for the other versions), and the first output
-// of a frame overlaps the output of the frame before; at the low sampling frequencies a frame is a
-// single granule, so the frame before that still shapes the synthesis filter's state. Those frames
-// must be decoded from complete data, so the decoder starts early enough to hold their reservoir,
-// and one frame earlier still.
-//
-// libmpg123's synthesis filter writes each block of 32 samples into a ring of 16 places, one place
-// on per block, and the rounding of a sample depends on where in the ring it lands. A decode of the
-// whole file starts at frame 0, so the start is also moved back to a frame whose block count from
-// frame 0 is a multiple of 16: there a fresh decoder's ring stands where the whole-file decode's
-// stands, and the samples match bit for bit. (On some MPEG-2 files libmpg123 keeps a further trace
-// of where it started, which no start frame undoes: a rare value, one in tens of thousands, comes
-// out 1 apart.)
-int TMyPlayer0802::PrerollStart(int first) const {
-    if (first <= 0) return 0;
-    Mp3FrameHeader h;
-    if (!ParseMp3FrameHeader(data_.get() + frames_[first], h)) return AlignToSynthesisRing(std::max(0, first - 3), 8);
-    // Blocks of 32 samples per frame: Layer I 12, Layer II 36, Layer III 36 (MPEG-1) or 18.
-    const int blocks = h.Layer == 1 ? 12 : (h.Layer == 3 && h.Version != 1 ? 18 : 36);
-    const int framesPerTurn = 16 / std::gcd(16, blocks);
-    if (h.Layer != 3) return AlignToSynthesisRing(first - 1, framesPerTurn);  // no reservoir
-    int p = first - (h.Version == 1 ? 1 : 2);
-    const int64_t reach = h.Version == 1 ? 511 : 255;
-    const int64_t overhead = 4 + 2 + (h.Version == 1 ? 32 : 17);  // header, CRC, side information
-    int64_t need = reach;
-    while (p > 0 && need > 0) {
-        --p;
-        need -= std::max<int64_t>(1, FrameEnd(p) - frames_[p] - overhead);
-    }
-    return AlignToSynthesisRing(std::max(p - 1, 0), framesPerTurn);
-}
-
-TMyPlayer0802::Decoded TMyPlayer0802::DecodeFrames(int first, int end, uint8_t* out, size_t capacity) const {
-    Decoded result;
-    if (first < 0 || end > FrameCount() || first >= end) return result;
-    Decoder decoder;
-    mpg123_handle* mh = decoder.get();
-    if (!mh) return result;
-
-    // Frames before the range prime the decoder; one frame after it lets the decoder finish
-    // the range's last frame as it would in the middle of the file. Both outputs are dropped.
-    const int from = PrerollStart(first);
-    const int64_t begin = frames_[from];
-    const int64_t stop = end < FrameCount() ? FrameEnd(end) : FrameEnd(end - 1);
-    if (mpg123_feed(mh, data_.get() + begin, static_cast<size_t>(stop - begin)) != MPG123_OK) return result;
-
-    bool gotData = false;
-    for (;;) {
-        off_t num = 0;
-        unsigned char* audio = nullptr;
-        size_t bytes = 0;
-        const int rc = mpg123_decode_frame(mh, &num, &audio, &bytes);
-        if (rc == MPG123_NEW_FORMAT) {
-            if (gotData) break;  // a change of format ends the range, so the header stays true
-            long rate = 0;
-            int channels = 0, encoding = 0;
-            if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_SIGNED_16)
-                break;
-            result.rate = static_cast<int>(rate);
-            result.channels = channels;
-            continue;
-        }
-        if (rc != MPG123_OK) break;  // MPG123_NEED_MORE: all fed; an error ends the range early
-        const int64_t frame = static_cast<int64_t>(from) + static_cast<int64_t>(num);
-        if (frame >= end) break;
-        if (frame < first || bytes == 0) continue;
-        if (bytes > capacity - result.bytes) break;  // the sound ends at the last frame that fits
-        if (out) std::memcpy(out + result.bytes, audio, bytes);
-        result.bytes += bytes;
-        gotData = true;
-    }
-    result.ok = gotData && result.channels > 0 && result.rate > 0;
-    if (!result.ok) result.bytes = 0;
-    return result;
-}
-
-// Decodes ten frames (20..29, or the last ten there are) and takes the seconds of one frame.
-bool TMyPlayer0802::MeasureFrameDuration() {
-    const int end = std::min(30, FrameCount() - 1);
-    const int first = std::max(0, std::min(20, end - 10));
-    const Decoded d = DecodeFrames(first, end, nullptr, std::numeric_limits<size_t>::max());
-    frameDuration_ = 0.0f;
-    if (!d.ok) return false;
-    float seconds = static_cast<float>(d.bytes / 10);
-    seconds = seconds * 0.5f;
-    seconds = seconds / static_cast<float>(d.channels);
-    seconds = seconds / static_cast<float>(d.rate);
-    frameDuration_ = seconds;
-    return frameDuration_ > 0.0f;
+const std::vector<uint32_t>& TMyPlayer0802::FrameTable() const {
+    static const std::vector<uint32_t> kNone;
+    return index_ ? index_->frames : kNone;
 }
 
 bool TMyPlayer0802::Open() {
     Close();
-    // Read the whole file in pieces (EINTR and short reads handled), indexing as it comes.
     const int fd = ::open(Mp3FileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
@@ -339,28 +435,26 @@ bool TMyPlayer0802::Open() {
         ::close(fd);
         return false;
     }
-    size_ = st.st_size;
-    data_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size_) + 1);
-    constexpr int64_t kPiece = 1 << 18;
-    while (readable_ < size_) {
-        const ssize_t n = ::read(fd, data_.get() + readable_, static_cast<size_t>(std::min(kPiece, size_ - readable_)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // an error, or the file shrank
-        readable_ += n;
-        if (readable_ < size_) IndexReadBytes();
+    const Mp3FileKey key = KeyOf(Mp3FileName, st);
+    Mp3IndexCache& cache = Mp3IndexCache::Shared();
+    std::shared_ptr<const Mp3FrameIndex> index = cache.Find(key);
+    if (!index) {
+        IndexResult r = BuildIndex(fd, st.st_size);
+        if (r.sawHeader) last_ = r.last;
+        if (r.measured) frameDuration_ = r.duration;
+        if (!r.index) {
+            ::close(fd);
+            return false;
+        }
+        // Kept only when the file was the same from the first byte read to the last.
+        struct stat after;
+        if (!r.shrunk && ::fstat(fd, &after) == 0 && KeyOf(Mp3FileName, after) == key) cache.Store(key, r.index);
+        index = std::move(r.index);
     }
-    ::close(fd);
-    if (readable_ < size_) {  // shorter than it said: index what there is from the start
-        size_ = readable_;
-        frames_.clear();
-        walk_ = TableWalk{};
-        searchDeferred_ = false;
-    }
-    IndexReadBytes();
-    if (!walk_.started || FrameCount() < kMinFrames || !MeasureFrameDuration()) {
-        Close();
-        return false;
-    }
+    fd_ = fd;
+    index_ = std::move(index);
+    last_ = index_->last;
+    frameDuration_ = index_->frameDuration;
     return true;
 }
 
@@ -373,34 +467,34 @@ void TMyPlayer0802::SetRange(int which, int position) {
 }
 
 TMyPlayer0802::Decoded TMyPlayer0802::DecodeRange(uint8_t* out, size_t capacity) {
-    if (!data_ || Mp3FileName.size() < 3 || FrameCount() < kMinFrames) return {};
+    if (!index_ || fd_ < 0 || Mp3FileName.size() < 3 || FrameCount() < kMinFrames) return {};
     EndFrame = std::max(EndFrame, 20);
     EndFrame = std::min(EndFrame, FrameCount() - 1);
     if (StartFrame > EndFrame - 10) StartFrame = EndFrame - 10;
     StartFrame = std::max(StartFrame, 0);
 
     // Gather frames while they stay below the input window.
+    const std::vector<uint32_t>& frames = index_->frames;
     int j = StartFrame;
     int64_t gathered = 0;
     int64_t length = 0;
     do {
-        length = FrameEnd(j) - frames_[j];
+        length = FrameEnd(*index_, j) - frames[j];
         gathered += length;
         ++j;
     } while (j < EndFrame && gathered < kInputWindowLimit - length);
-    return DecodeFrames(StartFrame, j, out, capacity);
+    return DecodeFrames(fd_, *index_, StartFrame, j, out, capacity);
+}
+
+TMyPlayer0802::ByteSpan TMyPlayer0802::DecodeSpan(int first, int end) const {
+    if (!index_ || fd_ < 0 || first < 0 || end > FrameCount() || first >= end) return {};
+    return {index_->frames[PrerollStart(fd_, *index_, first)], SpanEnd(*index_, end)};
 }
 
 bool TMyPlayer0802::Close() {
-    data_.reset();
-    size_ = 0;
-    readable_ = 0;
-    starved_ = false;
-    searchDeferred_ = false;
-    walk_ = TableWalk{};
-    frames_.clear();
-    frames_.shrink_to_fit();
-    chainEnd_ = 0;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    index_.reset();
     return true;
 }
 
