@@ -9,6 +9,7 @@
 #include "learn/SentenceLayout.h"
 #include "platform/CNumbers.h"
 #include "platform/Cp1251.h"
+#include "platform/HiDpi.h"
 
 namespace lq {
 
@@ -246,14 +247,16 @@ void TileBoard::Draw(QImage& image, const QFont& font, int ascent) const {
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.fillRect(QRect(0, 0, width_, height_), BgrColor(kBoardColor));
 
-    p.setPen(BgrColor(kRowLineColor));
+    // In logical pixels: on a picture of a higher device pixel ratio each line covers that many
+    // pixel rows, and the text is drawn at the picture's resolution.
+    const QSize size = LogicalSize(image);
     const int pitch = board_.RowPitch;
     if (pitch > 0) {
         int k = 1;
         do {
-            p.drawLine(0, k * pitch, image.width() - 1, k * pitch);
+            p.fillRect(QRect(0, k * pitch, size.width(), 1), BgrColor(kRowLineColor));
             ++k;
-        } while (k * pitch < image.height());
+        } while (k * pitch < size.height());
     }
 
     p.setFont(font);

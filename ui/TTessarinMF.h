@@ -24,6 +24,7 @@ class TessarinMF;
 }
 
 class QPlainTextEdit;
+class QScrollArea;
 
 namespace lq {
 
@@ -114,6 +115,7 @@ private:
     void PagesChanged(int index);
     void PlayCurrentSound();
     void LoadPictures();
+    int ScrollBarThickness() const;
 
     Session& session_;
     AppContext ctx_;  // the session's
@@ -132,6 +134,8 @@ private:
     struct OtherParts;
     std::unique_ptr<OtherParts> parts_;
 
+    QSize pagesSize_;                     // the size the pages are laid out for
+    QScrollArea* pagesScroll_ = nullptr;  // the pages' scroll area (the central widget)
     int currentPage_ = -1;     // the tab whose page was last shown
     bool pageShown_ = false;   // its OnShow ran and its OnHide not yet
     bool closed_ = false;
