@@ -262,11 +262,14 @@ void TileBoard::Draw(QImage& image, const QFont& font, int ascent) const {
     p.setFont(font);
     const QPen outline(BgrColor(kTileOutlineColor));
     const QPen text(Qt::black);
+    // Finer than a pixel, the outline's middle lies half a logical pixel inside the tile's edge,
+    // so that it covers the edge's logical pixels exactly (at 1:1 the pixel grid does that).
+    const qreal half = image.devicePixelRatio() == 1.0 ? 0.0 : 0.5;
     for (const WordTile& t : board_.WordTiles) {
         p.setPen(outline);
         p.setBrush(BgrColor(t.Color));
         // The outline covers Left .. Left+Width-1 and Top .. Top+Height-1.
-        p.drawRoundedRect(QRect(t.Left, t.Top, t.Width - 1, t.Height - 1), 6, 6);
+        p.drawRoundedRect(QRectF(t.Left + half, t.Top + half, t.Width - 1, t.Height - 1), 6, 6);
         p.setPen(text);
         p.drawText(t.Left + 6, t.Top + 6 + ascent, FromCp1251(t.Text));
     }

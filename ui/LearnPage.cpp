@@ -223,7 +223,7 @@ void LearnPage::PrepareCurrentItem() {
 }
 
 void LearnPage::DrawWorkPlace() {
-    if (workBitmap_.isNull()) CreateWorkBitmap();
+    if (workBitmap_.isNull() || workBitmap_.devicePixelRatio() != ui_->WorkPlace->devicePixelRatioF()) CreateWorkBitmap();
     tiles_.Draw(workBitmap_, boardFont_, metrics_->Ascent());
     const QPoint origin = ui_->WorkPlace->pos();
     for (const WordTile& t : board_.WordTiles) {

@@ -108,6 +108,9 @@ void WindowGeometryTest::windowsStayOnTheScreen() {
     w.ShowAll();
     QCoreApplication::processEvents();
     VERIFY_ON_SCREEN("main", *w.main);
+    // Where the screen holds the pages, the main window has their size and keeps it.
+    QCOMPARE(w.main->size(), QSize(594, 584));
+    QCOMPARE(w.main->minimumSize(), w.main->maximumSize());
     VERIFY_ON_SCREEN("pictures", *w.pictures);
     VERIFY_ON_SCREEN("comments", *w.comments);
     VERIFY_ON_SCREEN("recorder", w.Recorder());
