@@ -380,6 +380,16 @@ void TTessarinMF::showEvent(QShowEvent* event) {
     if (Page* page = PageOf(ui_->Pages->currentWidget())) page->OnShow();
 }
 
+void TTessarinMF::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // The window manager's frame is known only once it has framed the window: fitted again then,
+    // so that the frame too stands within the screen.
+    if (!framedFit_ && isVisible() && frameGeometry().size() != size()) {
+        framedFit_ = true;
+        QTimer::singleShot(0, this, [this] { PlaceScrolledOnScreen(*this, pos(), pagesSize_, ScrollBarThickness()); });
+    }
+}
+
 void TTessarinMF::hideEvent(QHideEvent* event) {
     QMainWindow::hideEvent(event);
     if (event->spontaneous() || !pageShown_ || closed_) return;

@@ -103,6 +103,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     class StepHooks;
@@ -136,6 +137,7 @@ private:
 
     QSize pagesSize_;                     // the size the pages are laid out for
     QScrollArea* pagesScroll_ = nullptr;  // the pages' scroll area (the central widget)
+    bool framedFit_ = false;              // fitted again with the window manager's frame
     int currentPage_ = -1;     // the tab whose page was last shown
     bool pageShown_ = false;   // its OnShow ran and its OnHide not yet
     bool closed_ = false;

@@ -3,6 +3,8 @@
 // (in a folder of their own, with an empty database), with the main window's fakes.
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -20,6 +22,26 @@
 #include "ui/TTessarinMF.h"
 
 namespace lq::test {
+
+// The primary screen's available area.
+inline QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+// The window's frame lies in the available area.
+inline bool OnScreen(const QWidget& w) { return Available().contains(w.frameGeometry()); }
+
+// The window's frame and the screen, for a failure's message.
+inline QString Describe(const char* name, const QWidget& w) {
+    const QRect r = w.frameGeometry();
+    return QStringLiteral("%1 at %2,%3 size %4x%5 (screen %6x%7)")
+        .arg(QString::fromLatin1(name))
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .arg(Available().width())
+        .arg(Available().height());
+}
+
 
 // The four windows of a run on the settings file `ini`, with the main window's fakes.
 struct RunWindows {

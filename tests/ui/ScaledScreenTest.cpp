@@ -22,20 +22,6 @@ using namespace lq;
 
 namespace {
 
-QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
-
-QString Describe(const QWidget& w) {
-    const QRect r = w.frameGeometry();
-    return QStringLiteral("%1 at %2,%3 size %4x%5 (screen %6x%7)")
-        .arg(w.objectName())
-        .arg(r.x())
-        .arg(r.y())
-        .arg(r.width())
-        .arg(r.height())
-        .arg(Available().width())
-        .arg(Available().height());
-}
-
 const char* const kIni = "[Common]\nLeft     =10\nTop      =10\n";
 
 }  // namespace
@@ -53,7 +39,7 @@ void ScaledScreenTest::windowsStandWithinTheScreen() {
     test::RunWindows w(kIni);
     w.ShowAll();
     QCoreApplication::processEvents();
-    for (QWidget* x : w.All()) QVERIFY2(Available().contains(x->frameGeometry()), qPrintable(Describe(*x)));
+    for (QWidget* x : w.All()) QVERIFY2(test::OnScreen(*x), qPrintable(test::Describe("window", *x)));
     // Smaller than the pages, which keep their size inside the scroll area; no larger than they
     // need with one scroll bar.
     auto* scroll = w.main->findChild<QScrollArea*>(QStringLiteral("PagesScroll"));

@@ -26,6 +26,9 @@
 #include "tests/ui/RunWindows.h"
 
 using namespace lq;
+using lq::test::Available;
+using lq::test::Describe;
+using lq::test::OnScreen;
 
 namespace {
 
@@ -38,23 +41,6 @@ std::string IniText(const std::string& pos, const std::string& size) {
         text += prefix + "Height=" + size + "\n" + prefix + "Width =" + size + "\n";
     }
     return text;
-}
-
-QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
-
-// The window's frame lies in the available area.
-bool OnScreen(const QWidget& w) { return Available().contains(w.frameGeometry()); }
-
-QString Describe(const char* name, const QWidget& w) {
-    const QRect r = w.frameGeometry();
-    return QStringLiteral("%1 at %2,%3 size %4x%5 (screen %6x%7)")
-        .arg(QString::fromLatin1(name))
-        .arg(r.x())
-        .arg(r.y())
-        .arg(r.width())
-        .arg(r.height())
-        .arg(Available().width())
-        .arg(Available().height());
 }
 
 #define VERIFY_ON_SCREEN(name, w) QVERIFY2(OnScreen(w), qPrintable(Describe(name, w)))
