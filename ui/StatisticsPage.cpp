@@ -14,6 +14,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Fonts.h"
 #include "ui/PaintWait.h"
+#include "ui/ReadableText.h"
 #include "ui_TabSheet7.h"
 
 namespace lq {
@@ -90,9 +91,7 @@ StatisticsPage::StatisticsPage(QWidget* tabSheet, const AppContext& ctx)
 
     for (QLabel* value : {ui_->Label7, ui_->Label10}) {
         value->setFont(TahomaPixels(16));
-        QPalette p = value->palette();
-        p.setColor(QPalette::WindowText, QColor(0, 0, 128));  // navy
-        value->setPalette(p);
+        ShowTextIn(value, QColor(0, 0, 128));  // navy
     }
 
     auto* order = new QButtonGroup(this);

@@ -6,6 +6,7 @@
 
 #include "core/FileVersion.h"
 #include "platform/Prompter.h"
+#include "ui/ReadableText.h"
 #include "ui/WidgetFonts.h"
 #include "ui_WlcmScrnFrm.h"
 
@@ -22,6 +23,8 @@ TWlcmScrnFrm::TWlcmScrnFrm(QWidget* parent)
     SetFontPixels(this, 11);
     SetFontPixels(ui_->Label5, 24);
     SetFontPixels(ui_->VersionLbl, 24);
+    for (QWidget* l : {static_cast<QWidget*>(ui_->Label5), static_cast<QWidget*>(ui_->VersionLbl)})
+        ShowTextIn(l, QColor(0, 0, 128));  // navy
     SetFontPixels(ui_->StatusMem, 11);
     ui_->OkBtn->hide();
     ui_->OkBtn->setEnabled(false);
