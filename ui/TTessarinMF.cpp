@@ -32,6 +32,7 @@
 #include "ui/ListPage.h"
 #include "ui/Log.h"
 #include "ui/ModulePanel.h"
+#include "ui/OutsideText.h"
 #include "ui/Page.h"
 #include "ui/ScoreLabels.h"
 #include "ui/ScreenFit.h"
@@ -256,6 +257,7 @@ TTessarinMF::TTessarinMF(Session& session, MainWindowServices services, QWidget*
     currentPage_ = ui_->Pages->currentIndex();
     connect(ui_->Pages, &QTabWidget::currentChanged, this, [this](int index) { PagesChanged(index); });
     ConnectOtherParts();
+    ShowLabelsAsPlainText(this);
 
     session_.Start(*view_);
 

@@ -6,6 +6,7 @@
 
 #include "core/FileVersion.h"
 #include "platform/Prompter.h"
+#include "ui/OutsideText.h"
 #include "ui/WidgetFonts.h"
 #include "ui_WlcmScrnFrm.h"
 
@@ -23,6 +24,7 @@ TWlcmScrnFrm::TWlcmScrnFrm(QWidget* parent)
     SetFontPixels(ui_->Label5, 24);
     SetFontPixels(ui_->VersionLbl, 24);
     SetFontPixels(ui_->StatusMem, 11);
+    ShowLabelsAsPlainText(this);
     ui_->OkBtn->hide();
     ui_->OkBtn->setEnabled(false);
     connect(ui_->OkBtn, &QPushButton::clicked, this, &TWlcmScrnFrm::OkBtnClick);
