@@ -3,7 +3,10 @@
 // each control a learner operates has a name that says what it does for a screen reader.
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -117,16 +120,25 @@ bool SaysWhatItDoes(const QString& caption) {
     return letters >= 3 || caption == QLatin1String("OK");
 }
 
-// What a screen reader says for `w` beyond its kind: its accessible name, else its own caption.
-QStringList SpokenNames(const QWidget* w) {
-    if (!w->accessibleName().isEmpty()) return {w->accessibleName()};
-    if (const auto* bar = qobject_cast<const QTabBar*>(w)) {
+// The names a screen reader says for `w` (for a tab bar, those of its tabs). On Linux Qt gives a
+// combo box its current item as its name; what it is for is then its description.
+QStringList SpokenNames(QWidget* w) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    if (!iface) return {QString()};
+    if (qobject_cast<const QComboBox*>(w)) return {iface->text(QAccessible::Description)};
+    if (qobject_cast<const QTabBar*>(w)) {
         QStringList tabs;
-        for (int i = 0; i < bar->count(); ++i) tabs << bar->tabText(i);
+        for (int i = 0; i < iface->childCount(); ++i) tabs << iface->child(i)->text(QAccessible::Name);
         return tabs;
     }
-    if (const auto* b = qobject_cast<const QAbstractButton*>(w)) return {b->text()};
-    return {QString()};
+    return {iface->text(QAccessible::Name)};
+}
+
+// A name borrowed from the group box the control sits in says nothing of the control itself.
+bool IsAGroupTitle(const QWidget* w, const QString& name) {
+    for (const QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+        if (const auto* group = qobject_cast<const QGroupBox*>(up); group && group->title() == name) return true;
+    return false;
 }
 
 }  // namespace
@@ -138,6 +150,7 @@ private slots:
     void everyLabelShowsPlainText();
     void everyControlHasASpokenName();
     void aSentenceThatLooksLikeHtmlIsShownAsItIs();
+    void keyboardWalksThePages();
 };
 
 void WindowWalkTest::everyLabelShowsPlainText() {
@@ -159,11 +172,12 @@ void WindowWalkTest::everyControlHasASpokenName() {
     int controls = 0;
     QStringList unnamed;
     for (QWidget* window : p.Windows()) {
-        for (const QWidget* w : window->findChildren<QWidget*>()) {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
             if (!Operable(w)) continue;
             ++controls;
             for (const QString& name : SpokenNames(w))
-                if (!SaysWhatItDoes(name)) unnamed << Where(w) + QLatin1String(": \"") + name + QLatin1Char('"');
+                if (!SaysWhatItDoes(name) || IsAGroupTitle(w, name))
+                    unnamed << Where(w) + QLatin1String(": \"") + name + QLatin1Char('"');
         }
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String("\n"))));
@@ -186,6 +200,42 @@ void WindowWalkTest::aSentenceThatLooksLikeHtmlIsShownAsItIs() {
     QCOMPARE(learn.BeforeText->textFormat(), Qt::PlainText);
     QCOMPARE(learn.AfterText->text(), QStringLiteral("<img src=\"Data/none\">"));
     QCOMPARE(learn.AfterText->textFormat(), Qt::PlainText);
+}
+
+// Ctrl+Tab goes on to the next page from whatever control a page gives the keyboard (a grid
+// does not take it for a move between its cells), and Tab goes on to the next control from the
+// Edit page's text boxes (typing no tab into the sentence) and from the grids.
+void WindowWalkTest::keyboardWalksThePages() {
+    Program p({"one two"});
+    QTabWidget* pages = p.window->findChild<QTabWidget*>(QStringLiteral("Pages"));
+    p.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.window.get()));
+    QStringList walked;
+    for (int k = 0; k < pages->count(); ++k) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        walked << pages->tabText(pages->currentIndex());
+        QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+    }
+    QCOMPARE(walked, (QStringList{"Learn", "Edit", "List", "Graphs", "Setting", "Statistics", "About"}));
+    QCOMPARE(pages->currentIndex(), 0);
+
+    const std::pair<const char*, const char*> steps[] = {{"BeforeTxt", "LearnTxt"},  {"LearnTxt", "AfterTxt"},
+                                                         {"AfterTxt", "ListBox1"},   {"ModulList", "SpeedButton6"},
+                                                         {"WordsList", nullptr},     {"DrawGrid1", nullptr}};
+    for (const auto& [from, to] : steps) {
+        auto* w = p.window->findChild<QWidget*>(QLatin1String(from));
+        QVERIFY2(w, from);
+        QWidget* page = w;
+        while (page && pages->indexOf(page) < 0) page = page->parentWidget();
+        pages->setCurrentWidget(page);
+        w->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY2(next && next != w, from);
+        if (to) QCOMPARE(next->objectName(), QLatin1String(to));
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) QVERIFY2(!memo->toPlainText().contains(QLatin1Char('\t')), from);
+    }
 }
 
 QTEST_MAIN(WindowWalkTest)
