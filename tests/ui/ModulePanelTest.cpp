@@ -342,8 +342,11 @@ private slots:
         f.folder.AddFixtureModule(name);
         QCOMPARE(mkfifo(f.folder.DataFile("z").c_str(), 0600), 0);
         const PipeWatch watch(f.folder.DataFile("z"));
-        const QString cwd = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(f.folder.Dir()));  // where the <img> points
+        struct InFolder {  // where the <img> points, for this test only
+            explicit InFolder(const std::string& dir) { QDir::setCurrent(QString::fromStdString(dir)); }
+            ~InFolder() { QDir::setCurrent(before); }
+            const QString before = QDir::currentPath();
+        } inFolder(f.folder.Dir());
         f.sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.sheet));
         f.AddThrough([&](TChooseModuleFrm& d) {
@@ -372,7 +375,6 @@ private slots:
         QCOMPARE(label->text(), question);
         for (const QLabel* l : box->findChildren<QLabel*>()) QCOMPARE(l->textFormat(), Qt::PlainText);
         box->hide();
-        QDir::setCurrent(cwd);
         QVERIFY2(!watch.Opened(), "a label opened the named pipe");
     }
 
