@@ -15,6 +15,7 @@
 #include "platform/Fonts.h"
 #include "ui/PaintWait.h"
 #include "ui/ReadableText.h"
+#include "ui/RowKeys.h"
 #include "ui_TabSheet7.h"
 
 namespace lq {
@@ -117,6 +118,7 @@ StatisticsPage::StatisticsPage(QWidget* tabSheet, const AppContext& ctx)
     connect(ui_->ByINP, &QToolButton::clicked, this, [this] { SelectOrder(WordOrder::ByAnswers); });
     connect(ui_->Edit2, &QLineEdit::textChanged, this, &StatisticsPage::FindWord);
     connect(grid, &QTableView::doubleClicked, this, [this] { ToggleMark(); });
+    ActOnRowKeys(grid, [this] { ToggleMark(); });
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid()) selectedGridRow_ = current.row();

@@ -11,6 +11,7 @@
 #include "platform/SoundPlayer.h"
 #include "recorder/DrawWave.h"
 #include "ui/ReadableText.h"
+#include "ui/OutsideText.h"
 #include "ui/RecorderWidgets.h"
 #include "ui/ScreenFit.h"
 #include "ui/WidgetFonts.h"
@@ -25,6 +26,7 @@ TRecFrm::TRecFrm(const RecorderServices& services, QWidget* parent)
     setModal(true);
     SetFontPixels(this, 11, QStringLiteral("Tahoma"));
     SetFontPixels(ui_->Label1, 16, QStringLiteral("Tahoma"));
+    ShowLabelsAsPlainText(this);
     AudioCapture* capture = services.capture;
     if (!capture) {
         ownCapture_ = std::make_unique<SdlAudioCapture>();

@@ -34,6 +34,7 @@
 #include "ui/ListPage.h"
 #include "ui/Log.h"
 #include "ui/ModulePanel.h"
+#include "ui/OutsideText.h"
 #include "ui/Page.h"
 #include "ui/ScoreLabels.h"
 #include "ui/ScreenFit.h"
@@ -275,6 +276,7 @@ TTessarinMF::TTessarinMF(Session& session, MainWindowServices services, QWidget*
     currentPage_ = ui_->Pages->currentIndex();
     connect(ui_->Pages, &QTabWidget::currentChanged, this, [this](int index) { PagesChanged(index); });
     ConnectOtherParts();
+    ShowLabelsAsPlainText(this);
 
     session_.Start(*view_);
 
