@@ -259,6 +259,10 @@ TTessarinMF::TTessarinMF(Session& session, MainWindowServices services, QWidget*
     scroll->setObjectName(QStringLiteral("PagesScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(false);
+    // Not a stop of its own on the Tab road: the keyboard moves between the pages' controls, and
+    // the area follows the focus (below).
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAccessibleName(QStringLiteral("Pages"));
     scroll->setWidget(takeCentralWidget());
     setCentralWidget(scroll);
     pagesScroll_ = scroll;
