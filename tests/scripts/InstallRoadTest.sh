@@ -9,13 +9,8 @@
 #   InstallRoadTest.sh SOURCE-DIR BUILD-DIR   (BUILD-DIR holds a built lindquest)
 set -uo pipefail
 src="$1" build="$2"
-for t in sqlite3 readelf; do
-  command -v "$t" >/dev/null || { echo "SKIP: $t is not installed"; exit 0; }
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/ScriptTest.sh"
+needs sqlite3 readelf
 sql() { sqlite3 "$1" "$2" 2>&1; }
 
 # A checkout of the scripts alone: no build/ of its own, so no lessons of an earlier version.
@@ -86,5 +81,4 @@ moved="$work/data/lindquest"
 [ -f "$work/checkout/build/QV_01.db" ] || fail "earlier lessons: the original was removed"
 grep -q "were copied to $moved" "$work/road.log" || fail "earlier lessons: nothing said about the copy"
 
-[ $failures -eq 0 ] && echo "install road tests passed"
-exit $failures
+finish "install road"

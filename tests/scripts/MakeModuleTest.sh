@@ -4,13 +4,8 @@
 # never taken for options.
 set -uo pipefail
 tool="$1"
-for t in espeak-ng sox lame; do
-  command -v "$t" >/dev/null || { echo "SKIP: $t is not installed"; exit 0; }
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/ScriptTest.sh"
+needs espeak-ng sox lame
 
 # name | list contents (printf format) | expected message part
 cases=(
@@ -66,5 +61,4 @@ rc=$?
 [ $rc -eq 2 ] || fail "name: exit code $rc, expected 2 ($msg)"
 [ ! -e "$work/escaped.txt" ] || fail "name: a file was written beside the folder"
 
-[ $failures -eq 0 ] && echo "make-module tests passed"
-exit $failures
+finish make-module
