@@ -23,7 +23,7 @@ void Require(bool condition, const char* what) {
     std::abort();
 }
 
-// One file for every input, rewritten each time.
+// One file for every input, rewritten each time and removed at exit.
 const std::string& InputPath() {
     static const std::string path = [] {
         const char* dir = std::getenv("TMPDIR");
@@ -33,6 +33,8 @@ const std::string& InputPath() {
         ::close(fd);
         return p;
     }();
+    static const bool removedAtExit = std::atexit([] { ::unlink(InputPath().c_str()); }) == 0;
+    (void)removedAtExit;
     return path;
 }
 
