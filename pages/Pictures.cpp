@@ -157,6 +157,15 @@ JpegOutline ReadJpegOutline(const char* data, size_t size, int scanLimit) {
     return out;
 }
 
+std::string OutlineRefusal(const JpegOutline& outline) {
+    if (!outline.Fault.empty()) return outline.Fault;
+    if (outline.Scans > kMaxPictureScans) return "more than " + std::to_string(kMaxPictureScans) + " scans";
+    if (!PixelsWithinBounds(outline.Width, outline.Height)) return "declared size " + SizeText(outline.Width, outline.Height);
+    if (int64_t{outline.Width} * outline.Height * outline.Scans > kMaxPictureScanPixels)
+        return std::to_string(outline.Scans) + " scans of " + SizeText(outline.Width, outline.Height);
+    return {};
+}
+
 QImage DecodePicture(const std::vector<char>& jpeg, std::string* refusal) {
     auto refuse = [refusal](const std::string& why) {
         if (refusal) *refusal = why;
@@ -166,14 +175,8 @@ QImage DecodePicture(const std::vector<char>& jpeg, std::string* refusal) {
     if (jpeg.empty()) return refuse("no data");
     // Refused on what the file declares, before anything is decoded: every scan is a pass over
     // all of the picture's blocks, and the pixels are allocated from the frame's size.
-    const JpegOutline outline = ReadJpegOutline(jpeg.data(), jpeg.size());
-    if (!outline.Fault.empty()) return refuse(outline.Fault);
-    if (outline.Scans > kMaxPictureScans)
-        return refuse("more than " + std::to_string(kMaxPictureScans) + " scans");
-    if (!PixelsWithinBounds(outline.Width, outline.Height))
-        return refuse("declared size " + SizeText(outline.Width, outline.Height));
-    if (int64_t{outline.Width} * outline.Height * outline.Scans > kMaxPictureScanPixels)
-        return refuse(std::to_string(outline.Scans) + " scans of " + SizeText(outline.Width, outline.Height));
+    const std::string outlineRefusal = OutlineRefusal(ReadJpegOutline(jpeg.data(), jpeg.size()));
+    if (!outlineRefusal.empty()) return refuse(outlineRefusal);
 
     // Qt's JPEG reader keeps libjpeg's errors inside the reader: bad data gives a null image.
     QByteArray bytes = QByteArray::fromRawData(jpeg.data(), static_cast<qsizetype>(jpeg.size()));

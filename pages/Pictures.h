@@ -70,6 +70,10 @@ struct JpegOutline {
 };
 JpegOutline ReadJpegOutline(const char* data, size_t size, int scanLimit = kMaxPictureScans);
 
+// Why a picture of this outline is not decoded: its fault, or the bound it passes; "" when it may
+// be decoded.
+std::string OutlineRefusal(const JpegOutline& outline);
+
 // JPEG bytes to an image; a null image when the data cannot be decoded or has no area, when its
 // marker segments cannot be read through (a fault of ReadJpegOutline), and when it passes the
 // bounds above (checked on the marker segments before decoding, and on the decoder's header and

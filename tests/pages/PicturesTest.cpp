@@ -71,14 +71,18 @@ std::string HiddenScans(int count) {
            jpeg.substr(data);
 }
 
-// A file of Qt's writer made 4:4:4 by its frame's sampling factors (every component at full size,
-// as dear to decode as three components get), its last scan (a refinement of the luminance's
-// whole band, a loop over every block's coefficients) repeated until it has `scans` scans.
-std::string FullSampledJpeg(int width, int height, int scans) {
+// A file of Qt's writer made 4:4:4 through its frame's sampling factors (every component at full
+// size, the dearest three components get), holding its DC scan and then `refinements` times its
+// last scan (with the Huffman table before it), which refines the luminance's whole band: a loop
+// over all coefficients of every block.
+std::string DearestJpeg(int width, int height, int refinements) {
     std::string jpeg = MakeProgressiveJpeg(width, height, qRgb(90, 140, 200));
     const size_t sof = jpeg.find("\xFF\xC2");
     for (size_t c = 0; c < 3; ++c) jpeg[sof + 11 + 3 * c] = '\x11';
-    return RepeatScan(jpeg, 9, scans - 9);
+    const size_t last = ScanBounds(jpeg, 8).second, end = ScanBounds(jpeg, 9).second;
+    std::string out = jpeg.substr(0, ScanBounds(jpeg, 0).second);
+    for (int i = 0; i < refinements; ++i) out += jpeg.substr(last, end - last);
+    return out + jpeg.substr(end);
 }
 
 // A JPEG whose frame says width x height, followed only by its first scan's header and a few
@@ -489,10 +493,12 @@ TEST_F(SentencePicturesLoad, FivePictureBombsLoadWithinTheBudget) {
     EXPECT_EQ(pictures.Count, 0);
 }
 
-// The dearest pictures the bounds let through, five different ones: 4 megapixels at full
-// sampling in 12 scans, the last ten loops over all coefficients of every block.
-TEST_F(SentencePicturesLoad, FiveOfTheDearestPicturesLoadWithinTheBudget) {
-    const std::string dear = FullSampledJpeg(2048, 2048, 12);
+// The dearest pictures the bounds let through, under five numbers (so decoded five times):
+// 4 megapixels at full sampling in 12 scans, 11 of them loops over all coefficients of every block.
+// They take about 0.3 s of processor time here, 0.4 to 0.55 s with the machine's 8 cores loaded
+// 20 deep; the limit leaves room for a loaded machine and still catches a bound let go.
+TEST_F(SentencePicturesLoad, FiveOfTheDearestPicturesLoadQuickly) {
+    const std::string dear = DearestJpeg(2048, 2048, 11);
     std::string refusal;
     ASSERT_FALSE(DecodePicture(std::vector<char>(dear.begin(), dear.end()), &refusal).isNull()) << refusal;
     f.dir.Write("Data/dear.ims", test::MakeIms({dear, dear, dear, dear, dear}));
@@ -501,7 +507,7 @@ TEST_F(SentencePicturesLoad, FiveOfTheDearestPicturesLoadWithinTheBudget) {
     LoadItemImages(f.ctx, pictures);
     RecordProperty("cost", cost.Text());
     // Processor time: a machine loaded by other work stretches the time on the clock.
-    EXPECT_LT(cost.CpuSeconds(), 0.5);
+    EXPECT_LT(cost.CpuSeconds(), 1.0);
     if (const auto mb = cost.PeakGrowthMb()) {
         EXPECT_LT(*mb, 256.0);
     }
