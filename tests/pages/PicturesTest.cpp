@@ -101,46 +101,44 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// What a piece of work costs from the measure's creation on: the time, this thread's processor
-// time (what a loaded machine disturbs least), and how far the process's peak resident memory
-// rose above what it held at the start (Linux's peak is reset then; nothing when it cannot be).
-class WorkCost {
-public:
-    WorkCost() {
-        std::ofstream clear("/proc/self/clear_refs");
-        peakReset_ = static_cast<bool>(clear << "5" << std::flush);
-        startKb_ = StatusKb("VmRSS:");
-        cpuStart_ = ThreadCpuSeconds();
-    }
-    double Seconds() const { return SecondsSince(start_); }
+// What a piece of work cost: the time, this thread's processor time (what a loaded machine
+// disturbs least), and how far the process's peak resident memory rose above what it held at the
+// start (Linux's peak is reset then; nothing when it cannot be).
+struct WorkCost {
+    double Seconds = 0;
+    double CpuSeconds = 0;
+    std::optional<double> PeakGrowthMb;
     std::string Text() const {
-        const auto mb = PeakGrowthMb();
-        return std::to_string(Seconds()) + " s, " + std::to_string(CpuSeconds()) + " s of processor, " +
-               (mb ? std::to_string(*mb) + " MB" : std::string("memory not measured"));
+        return std::to_string(Seconds) + " s, " + std::to_string(CpuSeconds) + " s of processor, " +
+               (PeakGrowthMb ? std::to_string(*PeakGrowthMb) + " MB" : std::string("memory not measured"));
     }
-    double CpuSeconds() const { return ThreadCpuSeconds() - cpuStart_; }
-    std::optional<double> PeakGrowthMb() const {
-        if (!peakReset_ || startKb_ < 0) return std::nullopt;
-        return (StatusKb("VmHWM:") - startKb_) / 1024.0;
-    }
-
-private:
-    static double ThreadCpuSeconds() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-    }
-    static long StatusKb(const std::string& key) {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
-        return -1;
-    }
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    bool peakReset_ = false;
-    long startKb_ = -1;
-    double cpuStart_ = 0;
 };
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+long ProcessStatusKb(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+    return -1;
+}
+
+template <class Work>
+WorkCost Measure(Work&& work) {
+    std::ofstream clear("/proc/self/clear_refs");
+    const bool peakReset = static_cast<bool>(clear << "5" << std::flush);
+    const long startKb = ProcessStatusKb("VmRSS:");
+    const double cpuStart = ThreadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    WorkCost cost{SecondsSince(start), ThreadCpuSeconds() - cpuStart, std::nullopt};
+    if (peakReset && startKb >= 0) cost.PeakGrowthMb = (ProcessStatusKb("VmHWM:") - startKb) / 1024.0;
+    return cost;
+}
 
 class PicturesFile : public ::testing::Test {
 protected:
@@ -397,6 +395,15 @@ protected:
         withFile = f.InsertSound("unit.mp3");
         withoutFile = f.InsertSound("nothing.mp3");
     }
+    // Loads a sentence whose five pictures are `jpegs` (numbers 0 to 4 of a module of their own);
+    // the cost is recorded with the test's result.
+    WorkCost LoadFivePictures(const std::vector<std::string>& jpegs) {
+        f.dir.Write("Data/measured.ims", test::MakeIms(jpegs));
+        f.state.CurrentItemId = f.InsertItem("Five pictures.", f.InsertSound("measured.mp3"), 5, {0, 1, 2, 3, 4});
+        const WorkCost cost = Measure([this] { LoadItemImages(f.ctx, pictures); });
+        RecordProperty("cost", cost.Text());
+        return cost;
+    }
     test::PagesFixture f;
     int withFile = 0, withoutFile = 0;
     SentencePictures pictures;
@@ -481,15 +488,9 @@ TEST_F(SentencePicturesLoad, FivePictureBombsLoadWithinTheBudget) {
         jpegs.push_back(AfterStart(bomb, std::string(empty, 4)));
     ASSERT_LE(jpegs[0].size(), static_cast<size_t>(kMaxPictureBytes));
     ASSERT_GT(jpegs[0].size(), 125000u);
-    f.dir.Write("Data/bombs.ims", test::MakeIms(jpegs));
-    f.state.CurrentItemId = f.InsertItem("Five bombs.", f.InsertSound("bombs.mp3"), 5, {0, 1, 2, 3, 4});
-    const WorkCost cost;
-    LoadItemImages(f.ctx, pictures);
-    RecordProperty("cost", cost.Text());
-    EXPECT_LT(cost.Seconds(), 0.5);
-    if (const auto mb = cost.PeakGrowthMb()) {
-        EXPECT_LT(*mb, 256.0);
-    }
+    const WorkCost cost = LoadFivePictures(jpegs);
+    EXPECT_LT(cost.Seconds, 0.5);
+    EXPECT_LT(cost.PeakGrowthMb.value_or(0), 256.0);
     EXPECT_EQ(pictures.Count, 0);
 }
 
@@ -501,16 +502,10 @@ TEST_F(SentencePicturesLoad, FiveOfTheDearestPicturesLoadQuickly) {
     const std::string dear = DearestJpeg(2048, 2048, 11);
     std::string refusal;
     ASSERT_FALSE(DecodePicture(std::vector<char>(dear.begin(), dear.end()), &refusal).isNull()) << refusal;
-    f.dir.Write("Data/dear.ims", test::MakeIms({dear, dear, dear, dear, dear}));
-    f.state.CurrentItemId = f.InsertItem("Five dear ones.", f.InsertSound("dear.mp3"), 5, {0, 1, 2, 3, 4});
-    const WorkCost cost;
-    LoadItemImages(f.ctx, pictures);
-    RecordProperty("cost", cost.Text());
+    const WorkCost cost = LoadFivePictures({dear, dear, dear, dear, dear});
     // Processor time: a machine loaded by other work stretches the time on the clock.
-    EXPECT_LT(cost.CpuSeconds(), 1.0);
-    if (const auto mb = cost.PeakGrowthMb()) {
-        EXPECT_LT(*mb, 256.0);
-    }
+    EXPECT_LT(cost.CpuSeconds, 1.0);
+    EXPECT_LT(cost.PeakGrowthMb.value_or(0), 256.0);
     ASSERT_EQ(pictures.Count, 5);
     EXPECT_EQ(pictures.Images[4].size(), QSize(2048, 2048));
 }
