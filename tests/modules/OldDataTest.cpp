@@ -15,6 +15,7 @@
 #include "modules/OldData.h"
 #include "modules/OldDataImport.h"
 #include "platform/DateTime.h"
+#include "platform/RegularFile.h"
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/modules/OldDataWriter.h"
 #include "tests/support/RawConnection.h"
@@ -473,7 +474,7 @@ TEST_F(OldDataImportTest, AnUnreadableFileIsNamedAndNothingIsWritten) {
     for (const char* name : {kOldItemsImages, kOldWordsStat}) {
         const OldDataFiles files = ReadOldData(folder.Dir(), [name](const std::string& path) -> std::optional<std::string> {
             if (path.ends_with(name)) return std::nullopt;
-            return ReadFileBytes(path);
+            return ReadRegularFile(path, SIZE_MAX);
         });
         EXPECT_EQ(files.status, OldDataFiles::Status::Unreadable);
         EXPECT_THAT(files.unreadable, HasSubstr(name));
