@@ -1,13 +1,17 @@
 // The "-additems" road: the function the entry calls, and the real program run from a terminal
 // without a display in a program folder of its own.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "modules/ImportModule.h"
 #include "session/ImportRoad.h"
@@ -128,8 +132,18 @@ protected:
             execve(exe.c_str(), argv, envp.data());
             _exit(127);
         }
+        // A run that hangs is ended after a while, so that its test fails rather than waits.
         int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.code = WEXITSTATUS(status);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        pid_t done = 0;
+        while (pid > 0 && (done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (pid > 0 && done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        } else if (done == pid && WIFEXITED(status)) {
+            run.code = WEXITSTATUS(status);
+        }
         run.err = test::TempDir::Read(errPath);
         return run;
     }
@@ -221,6 +235,28 @@ TEST_F(ProgramRoadTest, AModuleFileThatCannotBeReadIsNamedGivesFourAndStoresNoth
     if (locked.code == kCannotDropRoot) GTEST_SKIP() << "cannot drop root to uid/gid 65534";
     EXPECT_EQ(locked.code, kImportFailed) << locked.err;
     EXPECT_NE(locked.err.find("Cannot read Data/unit09.pos: Permission denied"), std::string::npos) << locked.err;
+    EXPECT_EQ(CountRows(DbPath(), "sounds"), 1);
+    EXPECT_EQ(CountRows(DbPath(), "items2"), 3);
+}
+
+TEST_F(ProgramRoadTest, APipeOrADeviceInPlaceOfATextFileGivesFourAtOnce) {
+    AddModule("unit08");
+    const ProgramRun first = Start("unit08.txt");
+    if (first.code == 0 && !EntryRunsImport()) GTEST_SKIP() << "the program entry does not run the import yet";
+    ASSERT_EQ(first.code, 0) << first.err;
+
+    AddModule("piped", "txt");
+    ASSERT_EQ(mkfifo((dir.Path() + "/Data/piped.txt").c_str(), 0644), 0);
+    AddModule("zeroed", "txr");
+    fs::create_symlink("/dev/zero", dir.Path() + "/Data/zeroed.txr");
+    for (const auto& [name, message] : {std::pair<std::string, std::string>{"piped.txt", "Cannot read Data/piped.txt: Is a named pipe"},
+                                        {"zeroed.txt", "Cannot read Data/zeroed.txr: Is a device"}}) {
+        const auto start = std::chrono::steady_clock::now();
+        const ProgramRun run = Start(name);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0) << name;
+        EXPECT_EQ(run.code, kImportFailed) << run.err;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    }
     EXPECT_EQ(CountRows(DbPath(), "sounds"), 1);
     EXPECT_EQ(CountRows(DbPath(), "items2"), 3);
 }
