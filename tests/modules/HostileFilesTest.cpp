@@ -8,8 +8,6 @@
 #include <chrono>
 #include <string>
 
-#include "core/AppState.h"
-#include "core/Settings.h"
 #include "modules/ImportModule.h"
 #include "modules/ModuleFiles.h"
 #include "modules/ModuleFolder.h"
@@ -116,27 +114,19 @@ TEST_P(HostileFilesTest, TheChooserListsOnlyWhatCanBeReadAndItsImportEndsQuickly
     EXPECT_EQ(listing.lines, listed ? std::vector<std::string>{"chosen.txt"} : std::vector<std::string>{});
 
     // The name as it was chosen, also when the file changed since the listing.
-    ProgramEnv env;
-    env.ProgramDir = folder.Dir();
-    LearnState state;
-    CommonSettings settings;
-    AppContext ctx;
-    ctx.env = &env;
-    ctx.state = &state;
-    ctx.settings = &settings;
-    ctx.db = &folder.Db();
+    const test::FolderContext context(folder);
     int restarts = 0;
     ModuleManagerServices services;
     services.chooseModule = [] { return std::optional<std::string>("chosen.txt"); };
     services.restart = [&restarts] { ++restarts; };
     services.prompter = &prompter;
-    ModuleManager manager(ctx, std::move(services));
+    ModuleManager manager(context.ctx, std::move(services));
     manager.Add();
     EXPECT_LT(SecondsSince(start), kQuick);
     EXPECT_EQ(watch.Opened(), 0) << "a named pipe was opened";
     ExpectMessage(expected, 0);
     EXPECT_EQ(restarts, expected.code == kImportDone ? 1 : 0);
-    EXPECT_EQ(state.ItemCount, expected.code == kImportDone ? 3 : 0);
+    EXPECT_EQ(context.state.ItemCount, expected.code == kImportDone ? 3 : 0);
 }
 
 TEST_P(HostileFilesTest, StartUpGetsItsFirstSoundAndPicturesQuickly) {

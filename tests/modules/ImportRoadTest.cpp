@@ -226,6 +226,23 @@ TEST_F(ProgramRoadTest, AModuleFileThatCannotBeReadIsNamedGivesFourAndStoresNoth
     EXPECT_EQ(CountRows(DbPath(), "sounds"), 1);
     EXPECT_EQ(CountRows(DbPath(), "items2"), 3);
 
+    // A named pipe and a device: refused at once, never waited on or read.
+    AddModule("piped", "txt");
+    ASSERT_EQ(mkfifo((dir.Path() + "/Data/piped.txt").c_str(), 0644), 0);
+    AddModule("zeroed", "txr");
+    fs::create_symlink("/dev/zero", dir.Path() + "/Data/zeroed.txr");
+    for (const auto& [name, message] :
+         {std::pair<std::string, std::string>{"piped.txt", "Cannot read Data/piped.txt: Is a named pipe"},
+          {"zeroed.txt", "Cannot read Data/zeroed.txr: Is a device"}}) {
+        const auto start = std::chrono::steady_clock::now();
+        const ProgramRun run = Start(name);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0) << name;
+        EXPECT_EQ(run.code, kImportFailed) << run.err;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(CountRows(DbPath(), "sounds"), 1);
+    EXPECT_EQ(CountRows(DbPath(), "items2"), 3);
+
     // An index the user may not read.
     AddModule("unit09");
     fs::permissions(dir.Path() + "/Data/unit09.pos", fs::perms::none);
@@ -235,28 +252,6 @@ TEST_F(ProgramRoadTest, AModuleFileThatCannotBeReadIsNamedGivesFourAndStoresNoth
     if (locked.code == kCannotDropRoot) GTEST_SKIP() << "cannot drop root to uid/gid 65534";
     EXPECT_EQ(locked.code, kImportFailed) << locked.err;
     EXPECT_NE(locked.err.find("Cannot read Data/unit09.pos: Permission denied"), std::string::npos) << locked.err;
-    EXPECT_EQ(CountRows(DbPath(), "sounds"), 1);
-    EXPECT_EQ(CountRows(DbPath(), "items2"), 3);
-}
-
-TEST_F(ProgramRoadTest, APipeOrADeviceInPlaceOfATextFileGivesFourAtOnce) {
-    AddModule("unit08");
-    const ProgramRun first = Start("unit08.txt");
-    if (first.code == 0 && !EntryRunsImport()) GTEST_SKIP() << "the program entry does not run the import yet";
-    ASSERT_EQ(first.code, 0) << first.err;
-
-    AddModule("piped", "txt");
-    ASSERT_EQ(mkfifo((dir.Path() + "/Data/piped.txt").c_str(), 0644), 0);
-    AddModule("zeroed", "txr");
-    fs::create_symlink("/dev/zero", dir.Path() + "/Data/zeroed.txr");
-    for (const auto& [name, message] : {std::pair<std::string, std::string>{"piped.txt", "Cannot read Data/piped.txt: Is a named pipe"},
-                                        {"zeroed.txt", "Cannot read Data/zeroed.txr: Is a device"}}) {
-        const auto start = std::chrono::steady_clock::now();
-        const ProgramRun run = Start(name);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0) << name;
-        EXPECT_EQ(run.code, kImportFailed) << run.err;
-        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
-    }
     EXPECT_EQ(CountRows(DbPath(), "sounds"), 1);
     EXPECT_EQ(CountRows(DbPath(), "items2"), 3);
 }

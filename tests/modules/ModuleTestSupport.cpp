@@ -76,6 +76,14 @@ std::vector<std::vector<std::string>> ProgramFolder::Rows(const char* table) con
     return rows;
 }
 
+FolderContext::FolderContext(ProgramFolder& folder) {
+    env.ProgramDir = folder.Dir();
+    ctx.env = &env;
+    ctx.state = &state;
+    ctx.settings = &settings;
+    ctx.db = &folder.Db();
+}
+
 FirstSentence PlayFirstSentence(ProgramFolder& folder) {
     FirstSentence played;
     LearnState state;

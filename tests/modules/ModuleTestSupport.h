@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/AppContext.h"
+#include "core/AppState.h"
 #include "core/Database.h"
+#include "core/Settings.h"
 #include "core/Progress.h"
 #include "platform/DateTime.h"
 #include "tests/support/SqlValues.h"
@@ -81,6 +84,18 @@ public:
 private:
     TempDir dir_;
     Database db_;
+};
+
+// The context the module manager works in: `folder`'s program folder and database, a learning
+// state and the default settings.
+struct FolderContext {
+    explicit FolderContext(ProgramFolder& folder);
+    FolderContext(const FolderContext&) = delete;
+    FolderContext& operator=(const FolderContext&) = delete;
+    ProgramEnv env;
+    LearnState state;
+    CommonSettings settings;
+    AppContext ctx;
 };
 
 // What the learner gets of the first sentence (lowest ididnt) of `folder`'s database: the bytes
