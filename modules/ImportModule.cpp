@@ -1,6 +1,7 @@
 #include "modules/ImportModule.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "core/AppState.h"
@@ -10,10 +11,12 @@
 #include "core/Transaction.h"
 #include "modules/ModuleFiles.h"
 #include "modules/ModuleFolder.h"
+#include "modules/Log.h"
 #include "platform/Cp1251.h"
 #include "platform/DateTime.h"
 #include "platform/FileNames.h"
 #include "platform/Prompter.h"
+#include "platform/RegularFile.h"
 
 namespace lq {
 namespace {
@@ -38,11 +41,66 @@ std::string WithExtension(const std::string& name, const char* ext) {
     return (hasExtension ? name.substr(0, dot) : name) + "." + ext;
 }
 
-// "Cannot read Data/unit07.pos: Permission denied", the file named as the folder spells it.
-std::string UnreadableText(const std::string& path, const std::string& reason) {
+// "Data/unit07.txt", the file named as the folder spells it.
+std::string ModuleFileText(const std::string& path) {
     const size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return "Cannot read " + std::string(kModuleFolder) + "/" + name + ": " + reason;
+    return std::string(kModuleFolder) + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+// "Cannot read Data/unit07.pos: Permission denied".
+std::string UnreadableText(const std::string& path, const std::string& reason) {
+    return "Cannot read " + ModuleFileText(path) + ": " + reason;
+}
+
+// "Data/unit07.txt, line 3: "★" (U+2605) is not in code page 1251 and was stored as "?"", and
+// the like for the bytes of a UTF-8 file that were no UTF-8 character.
+QString LineChangesText(const std::string& path, const LineChanges& line) {
+    const QString where = QString::fromLocal8Bit(ModuleFileText(path)) + QStringLiteral(", line %1: ").arg(line.line);
+    QStringList parts;
+    if (!line.lost.empty()) {
+        QStringList characters;
+        for (char32_t u : QString::fromUtf8(line.lost.data(), static_cast<qsizetype>(line.lost.size())).toUcs4()) {
+            characters << QStringLiteral("\"%1\" (U+%2)")
+                              .arg(QString::fromUcs4(&u, 1),
+                                   QStringLiteral("%1").arg(static_cast<uint>(u), 4, 16, QLatin1Char('0')).toUpper());
+        }
+        parts << characters.join(QStringLiteral(", ")) +
+                     (characters.size() == 1 ? QStringLiteral(" is not in code page 1251 and was stored as \"?\"")
+                                             : QStringLiteral(" are not in code page 1251 and were stored as \"?\""));
+    }
+    if (!line.kept.empty()) {
+        QStringList bytes, shown;
+        for (char b : line.kept) {
+            bytes << QStringLiteral("%1").arg(static_cast<unsigned char>(b), 2, 16, QLatin1Char('0')).toUpper();
+            shown << QStringLiteral("\"") + FromCp1251(std::string_view(&b, 1)) + QStringLiteral("\"");
+        }
+        parts << (line.kept.size() == 1 ? QStringLiteral("byte ") : QStringLiteral("bytes ")) +
+                     bytes.join(QStringLiteral(", ")) + QStringLiteral(" not UTF-8, kept as code page 1251 ") +
+                     shown.join(QStringLiteral(", "));
+    }
+    return where + parts.join(QStringLiteral("; "));
+}
+
+// What the learner is told after an import whose texts were changed on the way to cp1251: the
+// first ten changed lines of the sentence and translation files, then how many more there are.
+// Every line also goes to the log. Empty when nothing was changed.
+QString ChangedTextsText(const std::vector<std::pair<std::string, const ModuleText*>>& files) {
+    constexpr int kShownLines = 10;
+    QStringList shown;
+    int more = 0;
+    for (const auto& [path, text] : files) {
+        for (const LineChanges& line : text->changes) {
+            const QString one = LineChangesText(path, line);
+            qCWarning(lcModules, "%s", qPrintable(one));
+            if (shown.size() < kShownLines) shown << one;
+            else ++more;
+        }
+    }
+    if (shown.isEmpty()) return {};
+    QString text = QStringLiteral("The module was added, but some characters of its texts were changed:\n") +
+                   shown.join(QLatin1Char('\n'));
+    if (more > 0) text += QStringLiteral("\n... and %1 more lines (see the log).").arg(more);
+    return text;
 }
 
 const std::string& LineOrEmpty(const std::vector<std::string>& lines, long long i) {
@@ -98,26 +156,32 @@ ImportResult ModuleImporter::Import(const std::string& textName, int& itemCount)
     }
 
     // A sentence or translation file that is not there has no lines (without sentences nothing is
-    // usable); a module file that is there but cannot be read fails the import before anything
-    // is stored, with the file and the system's reason.
+    // usable); a module file that is there but cannot be read (not a regular file, too large, not
+    // text) fails the import before anything is stored, with the file and the reason.
     std::string reason;
     const auto cannotRead = [&](const std::string& path) {
         return Refuse(prompter, kImportFailed, QString::fromLocal8Bit(UnreadableText(path, reason)), MsgIcon::Error);
     };
-    const auto readIfThere = [&reason](const std::string& path) {
-        return path.empty() ? std::optional<std::string>(std::string()) : ReadFileBytes(path, SIZE_MAX, &reason);
+    const auto readText = [&reason](const std::string& path) -> std::optional<ModuleText> {
+        if (path.empty()) return ModuleText{};
+        const std::optional<std::string> bytes = ReadRegularFile(path, kMaxModuleTextBytes, &reason);
+        if (!bytes) return std::nullopt;
+        reason = NotModuleTextReason(*bytes);
+        if (!reason.empty()) return std::nullopt;
+        return ReadModuleText(*bytes);
     };
     const std::string textPath = ResolveNameCi(dataDir, names->text);
-    const std::optional<std::string> text = readIfThere(textPath);
+    const std::optional<ModuleText> text = readText(textPath);
     if (!text) return cannotRead(textPath);
     const std::string translationPath = ResolveNameCi(dataDir, names->translation);
-    const std::optional<std::string> translationText = readIfThere(translationPath);
+    const std::optional<ModuleText> translationText = readText(translationPath);
     if (!translationText) return cannotRead(translationPath);
-    const std::optional<std::string> posBytes = ReadFileBytes(indexPath, kPosFileSize, &reason);
+    // Past its two tables an index holds nothing that is read.
+    const std::optional<std::string> posBytes = ReadRegularFile(indexPath, kPosFileSize, &reason, true);
     if (!posBytes) return cannotRead(indexPath);
 
-    const std::vector<std::string> lines = SplitModuleLines(*text);
-    const std::vector<std::string> translations = SplitModuleLines(*translationText);
+    const std::vector<std::string>& lines = text->lines;
+    const std::vector<std::string>& translations = translationText->lines;
     std::vector<PosRecord> records = ParsePosFile(*posBytes);
     const long long lineCount = static_cast<long long>(lines.size());
     if (static_cast<long long>(records.size()) > lineCount) records.resize(static_cast<size_t>(lineCount));
@@ -181,6 +245,10 @@ ImportResult ModuleImporter::Import(const std::string& textName, int& itemCount)
     if (SqlResult r = txn.Commit(); !r.ok()) return fail(r);
     itemCount += usable;
     progress.HideProgress();
+    // The import stands; what the conversion to code page 1251 changed is said, never silent.
+    if (const QString changed = ChangedTextsText({{textPath, &*text}, {translationPath, &*translationText}});
+        !changed.isEmpty())
+        prompter.Show(changed, QString::fromLatin1(kImportCaption), MsgIcon::Warning);
     return kImportDone;
 }
 

@@ -1,11 +1,6 @@
 #include "modules/ModuleFiles.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
 
 #include "platform/Cp1251.h"
 
@@ -59,22 +54,46 @@ std::string_view TrimControls(std::string_view text) {
     return text.substr(b, e - b);
 }
 
-std::vector<std::string> SplitModuleLines(std::string_view fileBytes) {
+ModuleText ReadModuleText(std::string_view fileBytes) {
     // A NUL byte would end the text wherever it is handled as a C string: it reads as a blank.
     // (In UTF-8 a zero byte is only ever U+0000, so this is safe before the conversion.)
     std::string bytes(fileBytes);
     std::replace(bytes.begin(), bytes.end(), '\0', ' ');
-    const std::string text = TextFileToCp1251(bytes);
-    std::vector<std::string> lines;
+    std::vector<TextChange> changes;
+    const std::string text = TextFileToCp1251(bytes, &changes);
+    ModuleText out;
+    size_t nextChange = 0;
+    // Line number `number` is text[from, to): it gets the changes made there (in text order).
+    const auto addLine = [&](size_t from, size_t to) {
+        out.lines.emplace_back(TrimControls(std::string_view(text).substr(from, to - from)));
+        LineChanges line;
+        line.line = out.lines.size();
+        for (; nextChange < changes.size() && changes[nextChange].at < to; ++nextChange) {
+            const TextChange& c = changes[nextChange];
+            std::string& list = c.kept ? line.kept : line.lost;
+            if (list.find(c.original) == std::string::npos) list += c.original;
+        }
+        if (!line.lost.empty() || !line.kept.empty()) out.changes.push_back(std::move(line));
+    };
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.emplace_back(TrimControls(std::string_view(text).substr(start, i - start)));
+        addLine(start, i);
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         start = i + 1;
     }
-    if (start < text.size()) lines.emplace_back(TrimControls(std::string_view(text).substr(start)));
-    return lines;
+    if (start < text.size()) addLine(start, text.size());
+    return out;
+}
+
+std::vector<std::string> SplitModuleLines(std::string_view fileBytes) { return ReadModuleText(fileBytes).lines; }
+
+std::string NotModuleTextReason(std::string_view fileBytes) {
+    switch (DetectTextEncoding(fileBytes)) {
+        case TextEncoding::Utf16: return "Is UTF-16 text (only UTF-8 and code page 1251 are read)";
+        case TextEncoding::NotText: return "Is not text (a quarter or more of its bytes are control codes)";
+        default: return {};
+    }
 }
 
 std::string StoredSentenceText(std::string_view line) {
@@ -91,30 +110,6 @@ std::string StoredSentenceText(std::string_view line) {
         if (escaped[i] == ' ' && i + 1 < escaped.size() && escaped[i + 1] == ' ') ++i;
     }
     return out;
-}
-
-std::optional<std::string> ReadFileBytes(const std::string& path, size_t limit, std::string* error) {
-    const auto failed = [error](int code) {
-        if (error) *error = std::system_category().message(code);
-        return std::nullopt;
-    };
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failed(errno);
-    std::string bytes;
-    char buf[65536];
-    while (bytes.size() < limit) {
-        const ssize_t got = read(fd, buf, std::min(sizeof buf, limit - bytes.size()));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int code = errno;
-            close(fd);
-            return failed(code);
-        }
-        if (got == 0) break;
-        bytes.append(buf, static_cast<size_t>(got));
-    }
-    close(fd);
-    return bytes;
 }
 
 std::vector<PosRecord> ParsePosFile(std::string_view bytes) {

@@ -36,20 +36,39 @@ std::string ModuleKey(std::string_view fileName);
 // Bytes 0..32 removed at both ends.
 std::string_view TrimControls(std::string_view text);
 
-// The lines of a text file's bytes: split at CR LF, LF or a lone CR; a last line without a line
-// end counts, a line end at the very end adds no empty line. Each line is trimmed. A NUL byte
-// reads as a blank. A file that is valid UTF-8 with non-ASCII characters is converted to cp1251
-// first; a leading UTF-8 byte order mark is dropped either way (TextFileToCp1251).
+// The most bytes of a sentence or translation file that are read: a module holds at most 500
+// sentences, so 4 MiB leaves 8 KiB a line. A larger file is refused.
+inline constexpr size_t kMaxModuleTextBytes = size_t{4} << 20;
+
+// A line of a text file whose characters were changed on the way to cp1251 (TextChange): its
+// number counted from 1, the characters cp1251 lacks (UTF-8, each once, stored as "?"), and the
+// bytes that were no UTF-8 character in a file read as UTF-8 (each once, kept as cp1251).
+struct LineChanges {
+    size_t line = 0;
+    std::string lost;
+    std::string kept;
+};
+
+// The lines of a text file: split at CR LF, LF or a lone CR; a last line without a line end
+// counts, a line end at the very end adds no empty line. Each line is trimmed. A NUL byte reads
+// as a blank. The text is converted to cp1251 by TextFileToCp1251 (a file read as UTF-8 is
+// converted; a leading UTF-8 byte order mark is dropped either way); `changes` lists the lines
+// the conversion changed, in order.
+struct ModuleText {
+    std::vector<std::string> lines;
+    std::vector<LineChanges> changes;
+};
+ModuleText ReadModuleText(std::string_view fileBytes);
+// Only the lines of ReadModuleText.
 std::vector<std::string> SplitModuleLines(std::string_view fileBytes);
+
+// Why the bytes of a sentence or translation file are not taken as text ("" when they are):
+// UTF-16 text, or bytes that are mostly control codes (DetectTextEncoding).
+std::string NotModuleTextReason(std::string_view fileBytes);
 
 // A sentence text as the sentence columns store it: every "'" as "#*#", then every pair of
 // blanks as one blank in a single left-to-right pass (three blanks become two).
 std::string StoredSentenceText(std::string_view line);
-
-// The whole file, or nullopt when it cannot be read (a folder cannot), with the system's reason
-// ("Permission denied") in `error`. At most `limit` bytes are read.
-std::optional<std::string> ReadFileBytes(const std::string& path, size_t limit = SIZE_MAX,
-                                         std::string* error = nullptr);
 
 // One sentence of the index, with its picture record.
 struct PosRecord {

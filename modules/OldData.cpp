@@ -7,6 +7,7 @@
 #include "modules/ModuleFiles.h"
 #include "modules/ModuleFolder.h"
 #include "platform/Cp1251.h"
+#include "platform/RegularFile.h"
 
 namespace lq {
 namespace {
@@ -154,10 +155,12 @@ OldDataFiles ReadOldData(const std::string& programDir, const FileReader& reader
     auto read = [&](const char* name) -> std::string {
         const std::string path = FindModuleFile(programDir, name);
         if (path.empty() || files.status == OldDataFiles::Status::Unreadable) return {};
-        std::optional<std::string> bytes = reader ? reader(path) : ReadFileBytes(path);
+        std::string reason;
+        std::optional<std::string> bytes = reader ? reader(path) : ReadRegularFile(path, kMaxOldDataFileBytes, &reason);
         if (!bytes) {
             files.status = OldDataFiles::Status::Unreadable;
             files.unreadable = path;
+            files.reason = std::move(reason);
             return {};
         }
         return std::move(*bytes);

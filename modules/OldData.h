@@ -112,6 +112,7 @@ struct OldDataFiles {
     };
     Status status = Status::Missing;
     std::string unreadable;
+    std::string reason;  // why it cannot be read ("" when the reader did not say)
 
     std::vector<std::string> modules;  // SoundsList.txt
     std::vector<std::string> items;    // Items.txt
@@ -123,7 +124,11 @@ struct OldDataFiles {
 using FileReader = std::function<std::optional<std::string>(const std::string& path)>;
 // True when the four required files are there.
 bool OldDataPresent(const std::string& programDir);
-// `read` reads a whole file (nullopt when it cannot); by default ReadFileBytes.
+// The most bytes read of each of the six files (about 2 million sentence records, or 1.6 million
+// words); a larger file is refused.
+inline constexpr size_t kMaxOldDataFileBytes = size_t{64} << 20;
+// `read` reads a whole file (nullopt when it cannot); by default ReadRegularFile with the bound
+// above, which says why in `reason`.
 OldDataFiles ReadOldData(const std::string& programDir, const FileReader& read = {});
 
 }  // namespace lq

@@ -233,7 +233,9 @@ bool RunOldDataImport(Database& db, const std::string& programDir, int inputAfte
         const OldDataFiles files = ReadOldData(programDir);
         if (files.status == OldDataFiles::Status::Unreadable) {
             progress.HideProgress();
-            prompter.Show(QStringLiteral("Cannot read the file ") + QString::fromLocal8Bit(files.unreadable) +
+            const QString why =
+                files.reason.empty() ? QString() : QStringLiteral(" (") + QString::fromLocal8Bit(files.reason) + ')';
+            prompter.Show(QStringLiteral("Cannot read the file ") + QString::fromLocal8Bit(files.unreadable) + why +
                               QStringLiteral(". Nothing was imported."),
                           ImportCaption(), MsgIcon::Error);
             return false;

@@ -78,16 +78,17 @@ std::string SizeText(int64_t width, int64_t height) { return std::to_string(widt
 
 bool ImsFile::Open(const std::string& path) {
     open_ = false;
-    in_.close();
-    in_.clear();
-    in_.open(path, std::ios::binary);
-    if (!in_) return false;
-    in_.seekg(0, std::ios::end);
-    fileSize_ = static_cast<int64_t>(in_.tellg());
-    in_.seekg(0, std::ios::beg);
+    error_.clear();
+    // Only a regular file is read (a named pipe would hold the program here for good).
+    if (!file_.Open(path)) {
+        error_ = file_.Error();
+        return false;
+    }
+    fileSize_ = file_.Size();
     unsigned char header[kImsDataOffset];
-    if (fileSize_ < kImsDataOffset || !in_.read(reinterpret_cast<char*>(header), kImsDataOffset)) {
-        in_.close();
+    if (fileSize_ < kImsDataOffset || file_.ReadAt(0, header, kImsDataOffset) != kImsDataOffset) {
+        error_ = "shorter than its picture table";
+        file_.Close();
         return false;
     }
     for (int k = 0; k < kImsPictureCount; ++k) sizes_[static_cast<size_t>(k)] = LittleEndian32(header + 8 + 4 * k);
@@ -107,12 +108,7 @@ std::optional<std::vector<char>> ImsFile::ReadPicture(int number) {
     if (size <= 0 || size > kMaxPictureBytes || offset + size > fileSize_) return std::nullopt;
 
     std::vector<char> bytes(static_cast<size_t>(size));
-    in_.clear();
-    in_.seekg(offset, std::ios::beg);
-    if (!in_ || !in_.read(bytes.data(), size) || in_.gcount() != size) {
-        in_.clear();
-        return std::nullopt;
-    }
+    if (file_.ReadAt(offset, bytes.data(), bytes.size()) != size) return std::nullopt;
     return bytes;
 }
 
@@ -227,7 +223,10 @@ void LoadItemImages(const AppContext& ctx, SentencePictures& pictures) {
     if (path.empty()) return;
 
     ImsFile file;
-    if (!file.Open(path)) return;
+    if (!file.Open(path)) {
+        qCDebug(lcPages, "pictures of %s not read: %s", path.c_str(), file.Error().c_str());
+        return;
+    }
     // Each picture number is read and decoded once; slots naming it share its pixels.
     std::map<int, QImage> decoded;
     for (int i = 0; i < count; ++i) {

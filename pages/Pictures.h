@@ -11,10 +11,11 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/RegularFile.h"
 
 namespace lq {
 
@@ -36,15 +37,21 @@ inline constexpr int64_t kMaxPictureScanPixels = 12 * kMaxPicturePixels;
 // A picture file opened for reading. Every picture is checked against the table and the file's
 // size before it is read: a number outside 0..499, a size that is not 1..131072 bytes, a table
 // with negative sizes before it, or data running past the end of the file give no picture.
+// Only a regular file is opened (RegularFile), and only the table and the pictures asked for
+// are read.
 class ImsFile {
 public:
+    // False when the file is not there, is not a regular file or cannot be read, or is shorter
+    // than its table; Error() says which.
     bool Open(const std::string& path);
     bool IsOpen() const { return open_; }
+    const std::string& Error() const { return error_; }
     // The JPEG bytes of picture `number`, or nothing.
     std::optional<std::vector<char>> ReadPicture(int number);
 
 private:
-    mutable std::ifstream in_;
+    RegularFile file_;
+    std::string error_;
     bool open_ = false;
     int64_t fileSize_ = 0;
     std::array<int32_t, kImsPictureCount> sizes_{};

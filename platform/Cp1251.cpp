@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 namespace lq {
 namespace {
@@ -94,29 +95,73 @@ bool HasNonAscii(std::string_view bytes) {
     return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-bool IsValidUtf8(std::string_view s) {
+namespace {
+
+// The length of the well-formed UTF-8 character at s[i] (1 for ASCII) with its code point in `cp`;
+// 0 when none starts there (no overlongs, no surrogates, nothing above U+10FFFF).
+size_t Utf8CharAt(std::string_view s, size_t i, char32_t& cp) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    size_t len;
+    if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
+    else return 0;
+    if (i + len > s.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+    return len;
+}
+
+bool StartsWith(std::string_view bytes, std::initializer_list<unsigned char> mark) {
+    if (bytes.size() < mark.size()) return false;
     size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) { ++i; continue; }
-        int len;
-        char32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-        else return false;
-        if (i + static_cast<size_t>(len) > n) return false;
-        for (int k = 1; k < len; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
-        if (cp >= 0xD800 && cp <= 0xDFFF) return false;
-        i += static_cast<size_t>(len);
+    for (unsigned char m : mark)
+        if (static_cast<unsigned char>(bytes[i++]) != m) return false;
+    return true;
+}
+
+bool HasUtf8Mark(std::string_view bytes) { return StartsWith(bytes, {0xEF, 0xBB, 0xBF}); }
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view s) {
+    char32_t cp;
+    for (size_t i = 0; i < s.size();) {
+        const size_t len = Utf8CharAt(s, i, cp);
+        if (len == 0) return false;
+        i += len;
     }
     return true;
+}
+
+TextEncoding DetectTextEncoding(std::string_view bytes) {
+    if (StartsWith(bytes, {0xFF, 0xFE}) || StartsWith(bytes, {0xFE, 0xFF})) return TextEncoding::Utf16;
+    const size_t controls = static_cast<size_t>(std::count_if(bytes.begin(), bytes.end(), [](char ch) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        return c < 0x20 && (c < '\t' || c > '\r');
+    }));
+    if (!bytes.empty() && controls * 4 >= bytes.size()) return TextEncoding::NotText;
+    const bool mark = HasUtf8Mark(bytes);
+    const std::string_view body = mark ? bytes.substr(3) : bytes;
+    size_t characters = 0, stray = 0;
+    char32_t cp;
+    for (size_t i = 0; i < body.size();) {
+        const size_t len = Utf8CharAt(body, i, cp);
+        if (len == 0) ++stray;
+        else if (len > 1) ++characters;
+        i += len == 0 ? 1 : len;
+    }
+    if (stray == 0) return mark || characters > 0 ? TextEncoding::Utf8 : TextEncoding::Cp1251;
+    return characters > stray ? TextEncoding::Utf8 : TextEncoding::Cp1251;
 }
 
 std::string NameToCp1251(std::string_view name) {
@@ -140,12 +185,27 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
     return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
-std::string TextFileToCp1251(std::string_view bytes) {
-    bool bom = bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
-               static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF;
-    std::string_view body = bom ? bytes.substr(3) : bytes;
-    if (!HasNonAscii(body) || !IsValidUtf8(body)) return std::string(body);
-    return ToCp1251(QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size())));
+std::string TextFileToCp1251(std::string_view bytes, std::vector<TextChange>* changes) {
+    const TextEncoding encoding = DetectTextEncoding(bytes);
+    const std::string_view body = HasUtf8Mark(bytes) ? bytes.substr(3) : bytes;
+    if (encoding != TextEncoding::Utf8) return std::string(body);
+    std::string out;
+    out.reserve(body.size());
+    char32_t cp;
+    for (size_t i = 0; i < body.size();) {
+        const size_t len = Utf8CharAt(body, i, cp);
+        if (len == 0) {  // no UTF-8 character: the byte is taken as the cp1251 one it is
+            if (changes) changes->push_back({out.size(), std::string(1, body[i]), true});
+            out.push_back(body[i]);
+            ++i;
+            continue;
+        }
+        const int b = EncodeOne(cp);
+        if (b < 0 && changes) changes->push_back({out.size(), std::string(body.substr(i, len)), false});
+        out.push_back(b < 0 ? '?' : static_cast<char>(b));
+        i += len;
+    }
+    return out;
 }
 
 }  // namespace lq

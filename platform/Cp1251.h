@@ -5,6 +5,7 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lq {
 
@@ -39,9 +40,30 @@ QString FromName(std::string_view name);
 // cp1251 bytes -> UTF-8 bytes (the file system's spelling of a cp1251 name).
 std::string Cp1251ToUtf8(std::string_view bytes);
 
-// The contents of a text file as cp1251: a file that is valid UTF-8 and holds at least one
-// non-ASCII character (or starts with a UTF-8 byte order mark) is converted; anything else is
-// taken as cp1251 already. A leading byte order mark is dropped either way.
-std::string TextFileToCp1251(std::string_view fileBytes);
+// How the bytes of a text file are read:
+// - Utf16: they start with a UTF-16 byte order mark (FF FE or FE FF);
+// - NotText: a quarter or more of them are control codes other than tab, line ends, vertical tab
+//   and form feed (UTF-16 without its mark, or no text at all);
+// - Utf8: after a UTF-8 byte order mark (dropped) they are valid UTF-8 and there was a mark or a
+//   non-ASCII character; or they are not valid UTF-8, but whole UTF-8 multi-byte characters
+//   outnumber the bytes that belong to none (a UTF-8 file with a stray byte: in cp1251 text such
+//   characters are rare, as a capital letter would have to be followed by "ё", "»" or the like);
+// - Cp1251: anything else.
+enum class TextEncoding { Cp1251, Utf8, Utf16, NotText };
+TextEncoding DetectTextEncoding(std::string_view fileBytes);
+
+// What converting a text file changed: at byte `at` of the converted text, either "?" stands for
+// `original`, a UTF-8 character that cp1251 lacks, or (`kept`) the byte `original` of a file read
+// as UTF-8 belonged to no UTF-8 character and was kept as the cp1251 character it is.
+struct TextChange {
+    size_t at = 0;
+    std::string original;
+    bool kept = false;
+};
+
+// The contents of a text file as cp1251: a file that DetectTextEncoding reads as UTF-8 is
+// converted, any other is taken as cp1251 already. A leading UTF-8 byte order mark is dropped
+// either way. Each change is added to `changes` when given.
+std::string TextFileToCp1251(std::string_view fileBytes, std::vector<TextChange>* changes = nullptr);
 
 }  // namespace lq

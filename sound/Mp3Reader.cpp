@@ -13,6 +13,8 @@
 #include <numeric>
 
 #include "platform/CNumbers.h"
+#include "platform/RegularFile.h"
+#include "sound/Log.h"
 #include "sound/Mp3Decoder.h"
 #include "sound/Mp3IndexCache.h"
 
@@ -546,14 +548,14 @@ const std::vector<uint32_t>& TMyPlayer0802::FrameTable() const {
 
 bool TMyPlayer0802::Open() {
     Close();
-    const int fd = ::open(Mp3FileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<uint64_t>(st.st_size) > std::numeric_limits<uint32_t>::max()) {
-        ::close(fd);
+    // Only a regular file, opened without waiting, and one whose frames 32-bit offsets reach.
+    RegularFile file;
+    if (!file.Open(Mp3FileName, std::numeric_limits<uint32_t>::max())) {
+        qCDebug(lcSound, "Sound file %s not read: %s", Mp3FileName.c_str(), file.Error().c_str());
         return false;
     }
+    const struct stat st = file.Status();
+    const int fd = file.Release();
     const Mp3FileKey key = KeyOf(Mp3FileName, st);
     Mp3IndexCache& cache = Mp3IndexCache::Shared();
     std::shared_ptr<const Mp3FrameIndex> index = cache.Find(key);

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <filesystem>
 
 #include "core/AppState.h"
@@ -202,6 +204,54 @@ TEST_F(ImportTest, NulBytesInTheTextFilesAreStoredAsBlanks) {
     EXPECT_EQ(rows[1][15], "Next line");
 }
 
+TEST_F(ImportTest, CharactersTheConversionChangedAreToldLineByLineAfterTheImport) {
+    // Sentence 2 has characters cp1251 lacks; the translations are UTF-8 with one stray cp1251
+    // byte ("Ё" as 0xA8), which is kept rather than the whole file read as cp1251.
+    const std::string txr = "Первый\nВторой \xA8ж\nТретий\n";
+    WriteModule("chars", "One.\nTwo ★ and \xE2\x80\x8B.\nThree.\n",
+                test::MakePos(3, {Rec(1, 1, 2), Rec(1, 3, 4), Rec(1, 5, 6)}), &txr);
+    ASSERT_EQ(Import("chars.txt"), kImportDone);
+    EXPECT_EQ(itemCount, 3);
+    const auto rows = folder.Rows("items2");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][15], "Two ? and ?.");
+    EXPECT_EQ(rows[0][17], Cp("Первый"));
+    EXPECT_EQ(rows[1][17], Cp("Второй Ёж"));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text.toStdString(),
+              "The module was added, but some characters of its texts were changed:\n"
+              "Data/chars.txt, line 2: \"★\" (U+2605), \"\u200B\" (U+200B) are not in code page 1251 and were "
+              "stored as \"?\"\n"
+              "Data/chars.txr, line 2: byte A8 not UTF-8, kept as code page 1251 \"Ё\"");
+    EXPECT_EQ(prompter.messages[0].caption, QStringLiteral("Ooops...."));
+    EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(progress.hides, 1);
+}
+
+TEST_F(ImportTest, ManyChangedLinesShowTheFirstTenAndCountTheRest) {
+    std::string text;
+    std::vector<PosEntry> entries;
+    for (int i = 0; i < 14; ++i) {
+        text += "Line " + std::to_string(i) + " \xE2\x98\x85\n";  // ★
+        entries.push_back(Rec(1, i, i + 1));
+    }
+    WriteModule("many", text, test::MakePos(14, entries));
+    ASSERT_EQ(Import("many.txt"), kImportDone);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    const QStringList lines = prompter.messages[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_TRUE(lines[10].startsWith(QStringLiteral("Data/many.txt, line 10: "))) << lines[10].toStdString();
+    EXPECT_EQ(lines[11], QStringLiteral("... and 4 more lines (see the log)."));
+}
+
+TEST_F(ImportTest, AFailedImportSaysNothingOfChangedCharacters) {
+    WriteModule("fails", "Star \xE2\x98\x85\n", test::MakePos(1, {Rec(1, 1, 2)}));
+    ASSERT_TRUE(folder.Db().Exec("CREATE TRIGGER t BEFORE INSERT ON items2 BEGIN SELECT RAISE(ABORT,'refused'); END;").ok());
+    ASSERT_EQ(Import("fails.txt"), kImportFailed);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("SQL error: refused"));
+}
+
 // ---- result codes -------------------------------------------------------------------------
 
 struct RefusalCase {
@@ -236,6 +286,11 @@ TEST_P(RefusalTest, RefusesWithItsMessageAndChangesNothing) {
     std::filesystem::create_directories(folder.DataFile("dirtxr.txr"));
     folder.AddFixtureModule("dircase", "txt");
     std::filesystem::create_directories(folder.DataFile("DirCase.TXT"));
+    // Text files that are no text of either encoding.
+    folder.AddFixtureModule("utf16");
+    folder.Write("utf16.txt", std::string("\xFF\xFEO\0n\0e\0\r\0\n\0", 12));
+    folder.AddFixtureModule("binary");
+    folder.Write("binary.txr", std::string("\x01\x02\x03 text\n", 9));
     const int before = itemCount;
     progress = {};
 
@@ -264,6 +319,10 @@ const RefusalCase kRefusals[] = {
     {"SentenceFileIsAFolder", "dirtxt.txt", 4, "Cannot read Data/dirtxt.txt: Is a directory", MsgIcon::Error},
     {"TranslationFileIsAFolder", "dirtxr.txt", 4, "Cannot read Data/dirtxr.txr: Is a directory", MsgIcon::Error},
     {"AFolderFoundIgnoringCase", "dircase.txt", 4, "Cannot read Data/DirCase.TXT: Is a directory", MsgIcon::Error},
+    {"Utf16Text", "utf16.txt", 4, "Cannot read Data/utf16.txt: Is UTF-16 text (only UTF-8 and code page 1251 are read)",
+     MsgIcon::Error},
+    {"NotText", "binary.txt", 4,
+     "Cannot read Data/binary.txr: Is not text (a quarter or more of its bytes are control codes)", MsgIcon::Error},
     {"NoExtension", "unit07", 2, "There is no needed files: Data/unit07.mp3 or Data/unit07.pos !", MsgIcon::Warning},
     {"ShortName", "ab", 2, "There is no needed files: Data/ab.mp3 or Data/ab.pos !", MsgIcon::Warning},
     {"OnlyExtension", ".txt", 2, "There is no needed files: Data/.mp3 or Data/.pos !", MsgIcon::Warning},

@@ -1,13 +1,17 @@
 // The "-additems" road: the function the entry calls, and the real program run from a terminal
 // without a display in a program folder of its own.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "modules/ImportModule.h"
 #include "session/ImportRoad.h"
@@ -128,8 +132,18 @@ protected:
             execve(exe.c_str(), argv, envp.data());
             _exit(127);
         }
+        // A run that hangs is ended after a while, so that its test fails rather than waits.
         int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.code = WEXITSTATUS(status);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        pid_t done = 0;
+        while (pid > 0 && (done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (pid > 0 && done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        } else if (done == pid && WIFEXITED(status)) {
+            run.code = WEXITSTATUS(status);
+        }
         run.err = test::TempDir::Read(errPath);
         return run;
     }
@@ -209,6 +223,23 @@ TEST_F(ProgramRoadTest, AModuleFileThatCannotBeReadIsNamedGivesFourAndStoresNoth
     EXPECT_EQ(folder.code, kImportFailed);
     EXPECT_NE(folder.err.find("Cannot read Data/unit07.txt: Is a directory"), std::string::npos) << folder.err;
     EXPECT_EQ(folder.err.find("There is no data in these files!"), std::string::npos) << folder.err;
+    EXPECT_EQ(CountRows(DbPath(), "sounds"), 1);
+    EXPECT_EQ(CountRows(DbPath(), "items2"), 3);
+
+    // A named pipe and a device: refused at once, never waited on or read.
+    AddModule("piped", "txt");
+    ASSERT_EQ(mkfifo((dir.Path() + "/Data/piped.txt").c_str(), 0644), 0);
+    AddModule("zeroed", "txr");
+    fs::create_symlink("/dev/zero", dir.Path() + "/Data/zeroed.txr");
+    for (const auto& [name, message] :
+         {std::pair<std::string, std::string>{"piped.txt", "Cannot read Data/piped.txt: Is a named pipe"},
+          {"zeroed.txt", "Cannot read Data/zeroed.txr: Is a device"}}) {
+        const auto start = std::chrono::steady_clock::now();
+        const ProgramRun run = Start(name);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0) << name;
+        EXPECT_EQ(run.code, kImportFailed) << run.err;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    }
     EXPECT_EQ(CountRows(DbPath(), "sounds"), 1);
     EXPECT_EQ(CountRows(DbPath(), "items2"), 3);
 

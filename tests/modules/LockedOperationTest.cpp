@@ -133,20 +133,12 @@ TEST_F(LockedOperation, ModuleImport) {
 }
 
 TEST_F(LockedOperation, ModuleDeletion) {
-    ProgramEnv env;
-    env.ProgramDir = folder.Dir();
-    LearnState state;
-    CommonSettings settings;
-    AppContext ctx;
-    ctx.env = &env;
-    ctx.state = &state;
-    ctx.settings = &settings;
-    ctx.db = &folder.Db();
+    const test::FolderContext context(folder);
     int restarts = 0;
     ModuleManagerServices s;
     s.restart = [&] { ++restarts; };
     s.prompter = &prompter;
-    ModuleManager manager(ctx, std::move(s));
+    ModuleManager manager(context.ctx, std::move(s));
     for (const bool passes : {false, true}) {
         SCOPED_TRACE(passes ? "a lock that passes and comes back" : "a lock held throughout");
         prompter.messages.clear();

@@ -62,6 +62,37 @@ TEST(ModuleLinesTest, NulBytesReadAsBlanksAndLoseNothing) {
     EXPECT_THAT(SplitModuleLines("\xC4\0\xE0\n"s), ElementsAre("\xC4 \xE0"));
 }
 
+TEST(ModuleLinesTest, EveryLineTheConversionChangedIsListedWithItsCharacters) {
+    // Line 1 unchanged; line 2 two characters cp1251 lacks (one twice); line 3 a stray cp1251
+    // byte in a UTF-8 file; line 4 empty; line 5 both.
+    const ModuleText text =
+        ReadModuleText("Да\r\nstar ★ and ✓ and ★\r\nbad \xC4 byte\n\n★ \xE0\xC4\xE0");
+    EXPECT_THAT(text.lines, ElementsAre("\xC4\xE0", "star ? and ? and ?", "bad \xC4 byte", "", "? \xE0\xC4\xE0"));
+    ASSERT_EQ(text.changes.size(), 3u);
+    EXPECT_EQ(text.changes[0].line, 2u);
+    EXPECT_EQ(text.changes[0].lost, "★✓");
+    EXPECT_EQ(text.changes[0].kept, "");
+    EXPECT_EQ(text.changes[1].line, 3u);
+    EXPECT_EQ(text.changes[1].lost, "");
+    EXPECT_EQ(text.changes[1].kept, "\xC4");
+    EXPECT_EQ(text.changes[2].line, 5u);
+    EXPECT_EQ(text.changes[2].lost, "★");
+    EXPECT_EQ(text.changes[2].kept, "\xE0\xC4");
+    // cp1251 text and plain UTF-8 that cp1251 holds change nothing.
+    EXPECT_TRUE(ReadModuleText("\xCF\xF0\xE8\n").changes.empty());
+    EXPECT_TRUE(ReadModuleText("Привет||мир\n").changes.empty());
+}
+
+TEST(ModuleLinesTest, Utf16AndControlCodesAreNoModuleText) {
+    using namespace std::string_literals;
+    EXPECT_EQ(NotModuleTextReason("\xFF\xFEH\0i\0"s), "Is UTF-16 text (only UTF-8 and code page 1251 are read)");
+    EXPECT_EQ(NotModuleTextReason("\xFE\xFF\0H\0i"s), "Is UTF-16 text (only UTF-8 and code page 1251 are read)");
+    EXPECT_EQ(NotModuleTextReason("H\0i\0\r\0\n\0"s), "Is not text (a quarter or more of its bytes are control codes)");
+    EXPECT_EQ(NotModuleTextReason("Hello\0 world again\nx\0y\0\n"s), "");
+    EXPECT_EQ(NotModuleTextReason("\xC4\xE0\n"), "");
+    EXPECT_EQ(NotModuleTextReason(""), "");
+}
+
 TEST(StoredSentenceTextTest, ApostrophesFirstThenOnePassOverBlankPairs) {
     struct Case {
         const char* in;
@@ -78,20 +109,6 @@ TEST(StoredSentenceTextTest, ApostrophesFirstThenOnePassOverBlankPairs) {
          }) {
         EXPECT_EQ(StoredSentenceText(c.in), c.out) << c.in;
     }
-}
-
-TEST(ReadFileBytesTest, ReadsUpToTheLimitWhateverTheFileSize) {
-    test::TempDir dir;
-    const std::string big(200000, 'b');
-    const std::string path = dir.Write("f", big);
-    for (size_t limit : {size_t{0}, size_t{1}, size_t{12004}, size_t{65536}, size_t{65537}, size_t{200000},
-                         size_t{300000}, SIZE_MAX}) {
-        const auto bytes = ReadFileBytes(path, limit);
-        ASSERT_TRUE(bytes);
-        EXPECT_EQ(bytes->size(), std::min(limit, big.size())) << limit;
-    }
-    EXPECT_EQ(ReadFileBytes(dir.Write("empty", ""))->size(), 0u);
-    EXPECT_FALSE(ReadFileBytes(dir.File("missing")));
 }
 
 TEST(ProgressTextTest, PercentInSinglePrecisionWithSlashAndPercentSign) {

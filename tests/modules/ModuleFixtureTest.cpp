@@ -9,6 +9,7 @@
 
 #include "modules/ModuleFiles.h"
 #include "platform/Cp1251.h"
+#include "platform/RegularFile.h"
 #include "tests/modules/ModuleTestSupport.h"
 
 namespace lq {
@@ -68,9 +69,9 @@ protected:
 };
 
 TEST_P(ModuleFixtureTest, TextTranslationAndIndexAgree) {
-    const auto txt = ReadFileBytes(File("txt"));
-    const auto txr = ReadFileBytes(File("txr"));
-    const auto pos = ReadFileBytes(File("pos"));
+    const auto txt = ReadRegularFile(File("txt"), SIZE_MAX);
+    const auto txr = ReadRegularFile(File("txr"), SIZE_MAX);
+    const auto pos = ReadRegularFile(File("pos"), SIZE_MAX);
     ASSERT_TRUE(txt && txr && pos);
     const auto lines = SplitModuleLines(*txt);
     const auto translations = SplitModuleLines(*txr);
@@ -92,7 +93,7 @@ TEST_P(ModuleFixtureTest, TextTranslationAndIndexAgree) {
 }
 
 TEST_P(ModuleFixtureTest, SpeechBetweenThePositionsSilenceInTheGaps) {
-    const auto pos = ReadFileBytes(File("pos"));
+    const auto pos = ReadRegularFile(File("pos"), SIZE_MAX);
     ASSERT_TRUE(pos);
     const auto records = ParsePosFile(*pos);
     const std::vector<int16_t> pcm = DecodeAll(File("mp3"));
@@ -116,7 +117,7 @@ TEST_P(ModuleFixtureTest, SpeechBetweenThePositionsSilenceInTheGaps) {
 }
 
 TEST_P(ModuleFixtureTest, MonoConstantBitrateMpeg1WithoutTagFrame) {
-    const auto mp3 = ReadFileBytes(File("mp3"));
+    const auto mp3 = ReadRegularFile(File("mp3"), SIZE_MAX);
     ASSERT_TRUE(mp3 && mp3->size() > 4);
     const auto b = reinterpret_cast<const unsigned char*>(mp3->data());
     // The file starts with a frame: MPEG-1 Layer III, 44100 Hz, single channel.
@@ -130,7 +131,7 @@ TEST_P(ModuleFixtureTest, MonoConstantBitrateMpeg1WithoutTagFrame) {
 }
 
 TEST_P(ModuleFixtureTest, PicturesFileHoldsDecodableJpegs) {
-    const auto ims = ReadFileBytes(File("ims"));
+    const auto ims = ReadRegularFile(File("ims"), SIZE_MAX);
     ASSERT_TRUE(ims);
     ASSERT_GE(ims->size(), 2008u);
     auto int32At = [&](size_t at) {

@@ -1,6 +1,11 @@
 #include "tests/modules/ModuleTestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -71,6 +76,14 @@ std::vector<std::vector<std::string>> ProgramFolder::Rows(const char* table) con
     return rows;
 }
 
+FolderContext::FolderContext(ProgramFolder& folder) {
+    env.ProgramDir = folder.Dir();
+    ctx.env = &env;
+    ctx.state = &state;
+    ctx.settings = &settings;
+    ctx.db = &folder.Db();
+}
+
 FirstSentence PlayFirstSentence(ProgramFolder& folder) {
     FirstSentence played;
     LearnState state;
@@ -99,6 +112,55 @@ FirstSentence PlayFirstSentence(ProgramFolder& folder) {
     LoadItemImages(ctx, pictures);
     played.pictures = pictures.Count;
     return played;
+}
+
+const char* HostileKindName(HostileKind kind) {
+    switch (kind) {
+        case HostileKind::NamedPipe: return "named pipe";
+        case HostileKind::LinkToDevZero: return "link to /dev/zero";
+        case HostileKind::Folder: return "folder";
+        case HostileKind::Oversized: return "oversized file";
+    }
+    return "?";
+}
+
+void MakeHostile(const ProgramFolder& folder, const std::string& name, HostileKind kind, uint64_t size) {
+    const std::string path = folder.DataFile(name);
+    if (kind == HostileKind::Oversized) {
+        if (truncate(path.c_str(), static_cast<off_t>(size)) != 0) throw std::runtime_error("cannot stretch " + path);
+        return;
+    }
+    std::filesystem::remove_all(path);
+    bool made = true;
+    switch (kind) {
+        case HostileKind::NamedPipe: made = mkfifo(path.c_str(), 0644) == 0; break;
+        case HostileKind::LinkToDevZero: made = symlink("/dev/zero", path.c_str()) == 0; break;
+        case HostileKind::Folder: made = std::filesystem::create_directory(path); break;
+        case HostileKind::Oversized: break;
+    }
+    if (!made) throw std::runtime_error(std::string("cannot make a ") + HostileKindName(kind) + " at " + path);
+}
+
+PipeWatch::PipeWatch(std::vector<std::string> pipes) : pipes_(std::move(pipes)) {
+    thread_ = std::thread([this] {
+        while (!stop_.load()) {
+            for (const std::string& p : pipes_) {
+                // Succeeds only while a reader has the pipe open; closing it gives that reader the
+                // end of the file.
+                const int fd = open(p.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    ++opened_;
+                    close(fd);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+}
+
+PipeWatch::~PipeWatch() {
+    stop_ = true;
+    thread_.join();
 }
 
 }  // namespace lq::test

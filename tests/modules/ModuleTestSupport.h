@@ -2,12 +2,17 @@
 // A program folder in a temporary directory (Data/ with the test module, QV_01.db), a recording
 // progress and a fixed clock for the import tests.
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/AppContext.h"
+#include "core/AppState.h"
 #include "core/Database.h"
+#include "core/Settings.h"
 #include "core/Progress.h"
 #include "platform/DateTime.h"
 #include "tests/support/SqlValues.h"
@@ -81,6 +86,18 @@ private:
     Database db_;
 };
 
+// The context the module manager works in: `folder`'s program folder and database, a learning
+// state and the default settings.
+struct FolderContext {
+    explicit FolderContext(ProgramFolder& folder);
+    FolderContext(const FolderContext&) = delete;
+    FolderContext& operator=(const FolderContext&) = delete;
+    ProgramEnv env;
+    LearnState state;
+    CommonSettings settings;
+    AppContext ctx;
+};
+
 // What the learner gets of the first sentence (lowest ididnt) of `folder`'s database: the bytes
 // of the WAVE image the sound builder makes of it (0 when there is none), its duration, and the
 // number of its pictures that load.
@@ -90,5 +107,30 @@ struct FirstSentence {
     int pictures = 0;
 };
 FirstSentence PlayFirstSentence(ProgramFolder& folder);
+
+// What may stand in Data/ where a module's file should be.
+enum class HostileKind { NamedPipe, LinkToDevZero, Folder, Oversized };
+const char* HostileKindName(HostileKind kind);
+// Puts a file of `kind` at Data/`name` in place of what was there; an oversized file keeps the
+// bytes that were there and is stretched (sparsely, with zero bytes) to `size` bytes.
+void MakeHostile(const ProgramFolder& folder, const std::string& name, HostileKind kind, uint64_t size = 0);
+
+// Watches named pipes from a thread of its own: whenever something opens one of them for reading,
+// it is counted and let go on at once with an empty pipe, so that a road that would wait there for
+// good fails its test instead of hanging it.
+class PipeWatch {
+public:
+    explicit PipeWatch(std::vector<std::string> pipes);
+    ~PipeWatch();
+    PipeWatch(const PipeWatch&) = delete;
+    PipeWatch& operator=(const PipeWatch&) = delete;
+    int Opened() const { return opened_.load(); }
+
+private:
+    std::vector<std::string> pipes_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> opened_{0};
+    std::thread thread_;
+};
 
 }  // namespace lq::test

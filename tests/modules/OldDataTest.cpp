@@ -5,16 +5,20 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "modules/ModuleFiles.h"
 #include "modules/OldData.h"
 #include "modules/OldDataImport.h"
 #include "platform/DateTime.h"
+#include "platform/RegularFile.h"
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/modules/OldDataWriter.h"
 #include "tests/support/RawConnection.h"
@@ -473,7 +477,7 @@ TEST_F(OldDataImportTest, AnUnreadableFileIsNamedAndNothingIsWritten) {
     for (const char* name : {kOldItemsImages, kOldWordsStat}) {
         const OldDataFiles files = ReadOldData(folder.Dir(), [name](const std::string& path) -> std::optional<std::string> {
             if (path.ends_with(name)) return std::nullopt;
-            return ReadFileBytes(path);
+            return ReadRegularFile(path, SIZE_MAX);
         });
         EXPECT_EQ(files.status, OldDataFiles::Status::Unreadable);
         EXPECT_THAT(files.unreadable, HasSubstr(name));
@@ -486,6 +490,59 @@ TEST_F(OldDataImportTest, AnUnreadableFileIsNamedAndNothingIsWritten) {
     EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("WordsStat.dat")));
     EXPECT_EQ(prompter.messages[0].caption, QStringLiteral("Ooops...."));
     EXPECT_EQ(folder.Count("sounds"), 0);
+}
+
+TEST_F(OldDataImportTest, FilesThatAreNoRegularFilesOrTooLargeEndTheImportQuickly) {
+    Sound("old1.mp3");
+    struct Case {
+        const char* file;
+        std::function<void(const std::string&)> make;
+        bool imported;
+        const char* message;  // "" when nothing is said
+    };
+    const auto pipe = [](const std::string& p) {
+        std::filesystem::remove(p);
+        ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+    };
+    const auto zero = [](const std::string& p) {
+        std::filesystem::remove(p);
+        ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0);
+    };
+    const auto huge = [](const std::string& p) {
+        std::ofstream(p, std::ios::binary | std::ios::app).put('x');
+        ASSERT_EQ(truncate(p.c_str(), static_cast<off_t>(kMaxOldDataFileBytes) + 1), 0);
+    };
+    const Case cases[] = {
+        // A required file that is no regular file counts as missing: nothing happens.
+        {kOldItems, pipe, false, ""},
+        {kOldItemsIndex, zero, false, ""},
+        // An optional one is left out like a missing one.
+        {kOldWordsStat, pipe, true, ""},
+        {kOldAnswerPoints, zero, true, ""},
+        {kOldItems, huge, false, "(File too large (more than 67108864 bytes)). Nothing was imported."},
+        {kOldAnswerPoints, huge, false, "(File too large (more than 67108864 bytes)). Nothing was imported."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        GoldenSet().Write(folder.Dir());
+        const std::string path = folder.Dir() + "/" + c.file;
+        c.make(path);
+        prompter.messages.clear();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Run(), c.imported);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+        if (*c.message) {
+            ASSERT_EQ(prompter.messages.size(), 1u);
+            EXPECT_TRUE(prompter.messages[0].text.contains(QString::fromLatin1(c.file)));
+            EXPECT_TRUE(prompter.messages[0].text.endsWith(QString::fromLatin1(c.message)))
+                << prompter.messages[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(prompter.messages.empty());
+        }
+        EXPECT_EQ(folder.Count("items2"), c.imported ? 3 : 0);
+        for (const char* table : {"sounds", "items2", "wrdstt", "answcn"}) Exec(std::string("DELETE FROM ") + table + ";");
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(OldDataImportTest, AFailedWriteRollsEverythingBack) {

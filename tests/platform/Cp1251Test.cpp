@@ -160,7 +160,79 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{Bytes({'a', 0x92, 's'}), Bytes({'a', 0x92, 's'})},
                       // A mark before cp1251 text (no valid UTF-8) goes as well.
                       FileCase{Bytes({0xEF, 0xBB, 0xBF, 0xCF, 0xF0, 0xE8}), Bytes({0xCF, 0xF0, 0xE8})},
-                      FileCase{Bytes({0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 0xC4}), Bytes({0xEF, 0xBB, 0xBF, 0xC4})}));
+                      FileCase{Bytes({0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 0xC4}), Bytes({0xEF, 0xBB, 0xBF, 0xC4})},
+                      // UTF-8 with one stray cp1251 byte: the UTF-8 characters converted, the byte kept.
+                      FileCase{"\xD0\x9F\xD1\x80\xD0\xB8 \xC4\n", Bytes({0xCF, 0xF0, 0xE8, ' ', 0xC4, '\n'})},
+                      FileCase{"\xD0\x9F\xD1\x80\xD0\xB8 \xE2\x82 ok", Bytes({0xCF, 0xF0, 0xE8, ' ', 0xE2, 0x82, ' ', 'o', 'k'})},
+                      // As many stray bytes as characters: cp1251, as it stands.
+                      FileCase{Bytes({0xC5, 0xB8, ' ', 0xE5}), Bytes({0xC5, 0xB8, ' ', 0xE5})}));
+
+struct EncodingCase {
+    const char* what;
+    std::string bytes;
+    TextEncoding encoding;
+};
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.what; }
+
+class TextEncodingDetection : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(TextEncodingDetection, Detects) { EXPECT_EQ(DetectTextEncoding(GetParam().bytes), GetParam().encoding); }
+
+std::string Utf16Le(const char16_t* text, bool mark) {
+    std::string out = mark ? "\xFF\xFE" : "";
+    for (const char16_t* c = text; *c; ++c) {
+        out.push_back(static_cast<char>(*c & 0xFF));
+        out.push_back(static_cast<char>(*c >> 8));
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextEncodingDetection,
+    ::testing::Values(
+        EncodingCase{"empty", "", TextEncoding::Cp1251}, EncodingCase{"ASCII", "Hello\r\n\tworld\f\v\n", TextEncoding::Cp1251},
+        EncodingCase{"ASCII after a UTF-8 mark", "\xEF\xBB\xBFHello", TextEncoding::Utf8},
+        EncodingCase{"UTF-8 Cyrillic", "Привет\n", TextEncoding::Utf8},
+        EncodingCase{"cp1251 Cyrillic", Bytes({0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2}), TextEncoding::Cp1251},
+        // "Её" in cp1251 is a valid UTF-8 character, but the other letters of a cp1251 text are not.
+        EncodingCase{"cp1251 with a pair that is valid UTF-8",
+                     Bytes({0xC5, 0xB8, ' ', 0xE2, 0xE8, 0xE4, 0xE5, 0xEB, 0xE8}), TextEncoding::Cp1251},
+        EncodingCase{"UTF-8 with one stray byte", "Привет, мир \xC4\n", TextEncoding::Utf8},
+        EncodingCase{"UTF-8 with a cut character", "Привет \xE2\x82\n", TextEncoding::Utf8},
+        EncodingCase{"UTF-16LE with its mark", Utf16Le(u"Hi\r\n", true), TextEncoding::Utf16},
+        EncodingCase{"UTF-16BE with its mark", std::string("\xFE\xFF\0H\0i", 6), TextEncoding::Utf16},
+        EncodingCase{"UTF-16LE without a mark", Utf16Le(u"Hello world\r\n", false), TextEncoding::NotText},
+        EncodingCase{"UTF-16LE Cyrillic without a mark", Utf16Le(u"Привет мир\r\n", false), TextEncoding::NotText},
+        EncodingCase{"a few NUL bytes", std::string("Hello\0 world again\nNext\0line\n", 29), TextEncoding::Cp1251},
+        EncodingCase{"a quarter NUL bytes", std::string("abc\0", 4), TextEncoding::NotText},
+        EncodingCase{"under a quarter", std::string("abcd\0", 5), TextEncoding::Cp1251}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+TEST(Cp1251, EveryChangeOfTheConversionIsListedWhereItStands) {
+    std::vector<TextChange> changes;
+    // "★" is not in cp1251; "\xC4" is no UTF-8 character in a file that is UTF-8 otherwise.
+    const std::string text = TextFileToCp1251("\xEF\xBB\xBFДа ★\nМир \xC4 ★\xF0\x9F\x98\x80\n", &changes);
+    EXPECT_EQ(text, Bytes({0xC4, 0xE0, ' ', '?', '\n', 0xCC, 0xE8, 0xF0, ' ', 0xC4, ' ', '?', '?', '\n'}));
+    ASSERT_EQ(changes.size(), 4u);
+    EXPECT_EQ(changes[0].at, 3u);
+    EXPECT_EQ(changes[0].original, "★");
+    EXPECT_FALSE(changes[0].kept);
+    EXPECT_EQ(changes[1].at, 9u);
+    EXPECT_EQ(changes[1].original, "\xC4");
+    EXPECT_TRUE(changes[1].kept);
+    EXPECT_EQ(changes[2].at, 11u);
+    EXPECT_EQ(changes[3].at, 12u);
+    EXPECT_EQ(changes[3].original, "\xF0\x9F\x98\x80");
+    // A cp1251 file changes nothing.
+    changes.clear();
+    EXPECT_EQ(TextFileToCp1251(Bytes({0xCF, 0xF0, 0xE8}), &changes), Bytes({0xCF, 0xF0, 0xE8}));
+    EXPECT_TRUE(changes.empty());
+}
 
 // Names: a UTF-8 name whose characters cp1251 holds is converted; every other name is cp1251.
 struct NameCase {

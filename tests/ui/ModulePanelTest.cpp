@@ -11,15 +11,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "core/AppContext.h"
 #include "core/AppState.h"
@@ -120,35 +115,6 @@ struct PageFixture {
     std::unique_ptr<SettingPage> page;
     std::unique_ptr<ModulePanel> panel;
     int restarts = 0;
-};
-
-// Watches a named pipe: whoever opens it for reading (and so would wait for a writer for ever)
-// is let go at once, and the watch remembers it.
-class PipeWatch {
-public:
-    explicit PipeWatch(std::string path) : path_(std::move(path)), thread_([this] { Run(); }) {}
-    ~PipeWatch() {
-        stop_ = true;
-        thread_.join();
-    }
-    bool Opened() const { return opened_; }
-
-private:
-    void Run() {
-        while (!stop_) {
-            const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);  // fails while nobody reads
-            if (fd >= 0) {
-                opened_ = true;
-                close(fd);  // the reader sees the end of the file
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-
-    std::string path_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> opened_{false};
-    std::thread thread_;
 };
 
 }  // namespace
@@ -341,7 +307,7 @@ private slots:
         const QString shown = QString::fromStdString(name);
         f.folder.AddFixtureModule(name);
         QCOMPARE(mkfifo(f.folder.DataFile("z").c_str(), 0600), 0);
-        const PipeWatch watch(f.folder.DataFile("z"));
+        const test::PipeWatch watch({f.folder.DataFile("z")});
         struct InFolder {  // where the <img> points, for this test only
             explicit InFolder(const std::string& dir) { QDir::setCurrent(QString::fromStdString(dir)); }
             ~InFolder() { QDir::setCurrent(before); }
@@ -375,7 +341,7 @@ private slots:
         QCOMPARE(label->text(), question);
         for (const QLabel* l : box->findChildren<QLabel*>()) QCOMPARE(l->textFormat(), Qt::PlainText);
         box->hide();
-        QVERIFY2(!watch.Opened(), "a label opened the named pipe");
+        QVERIFY2(watch.Opened() == 0, "a label opened the named pipe");
     }
 
     void emptyFolderKeepsTheLastName() {
