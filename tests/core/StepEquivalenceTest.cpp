@@ -507,9 +507,8 @@ TEST_P(RareRoads, SameRowAsTheReferenceStatements) {
         in.now = now;
         in.nowText = DateText(now);
         in.success = !c.shown;
-        SentenceBoard copy = board;
         StdRandom rng(3);
-        RescheduleAnsweredItem(w->db, w->row, rng, in, copy, nullptr);
+        RescheduleAnsweredItem(w->db, w->row, rng, in, board);
         referenceRows.push_back(RowStore(w->row));
         undone.Rollback();
 
