@@ -281,6 +281,22 @@ private slots:
         QCOMPARE(dialog.size(), QSize(310, 316));
         dialog.hide();
     }
+
+    // The chooser tells a module list it cannot read as the module list on the Setting page does.
+    void unreadableModuleListIsToldAsEverywhere() {
+        PageFixture f;
+        f.folder.AddFixtureModule("one");
+        f.Exec("DROP TABLE sounds;");
+        TChooseModuleFrm dialog(f.ctx);
+        dialog.show();
+        QVERIFY(Lines(dialog).isEmpty());
+        QCOMPARE(f.prompter.messages.size(), size_t{1});
+        QCOMPARE(f.prompter.messages[0].caption, QStringLiteral("Lindquest"));
+        const QString text = f.prompter.messages[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("The module list could not be read:\n")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("no such table")), qPrintable(text));
+        dialog.hide();
+    }
 };
 
 }  // namespace lq
