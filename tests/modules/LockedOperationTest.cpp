@@ -24,6 +24,7 @@
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/modules/OldDataWriter.h"
 #include "tests/support/RawConnection.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/RecordingPrompter.h"
 
 namespace lq {
@@ -133,20 +134,12 @@ TEST_F(LockedOperation, ModuleImport) {
 }
 
 TEST_F(LockedOperation, ModuleDeletion) {
-    ProgramEnv env;
-    env.ProgramDir = folder.Dir();
-    LearnState state;
-    CommonSettings settings;
-    AppContext ctx;
-    ctx.env = &env;
-    ctx.state = &state;
-    ctx.settings = &settings;
-    ctx.db = &folder.Db();
+    const test::AppFixture app(&folder.Db(), folder.Dir());
     int restarts = 0;
     ModuleManagerServices s;
     s.restart = [&] { ++restarts; };
     s.prompter = &prompter;
-    ModuleManager manager(ctx, std::move(s));
+    ModuleManager manager(app.ctx, std::move(s));
     for (const bool passes : {false, true}) {
         SCOPED_TRACE(passes ? "a lock that passes and comes back" : "a lock held throughout");
         prompter.messages.clear();

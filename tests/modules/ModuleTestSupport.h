@@ -10,6 +10,7 @@
 #include "core/Database.h"
 #include "core/Progress.h"
 #include "platform/DateTime.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/SqlValues.h"
 #include "tests/support/TempDir.h"
 
@@ -34,15 +35,6 @@ public:
     std::vector<Call> calls;
     bool shown = false;
     int hides = 0;
-};
-
-class FixedClock final : public Clock {
-public:
-    explicit FixedClock(DateTime t) : t_(t) {}
-    DateTime Now() override { return t_; }
-
-private:
-    DateTime t_;
 };
 
 // cp1251 bytes of a UTF-8 literal.

@@ -18,6 +18,7 @@
 #include "core/Settings.h"
 #include "modules/ModuleFolder.h"
 #include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/RecordingPrompter.h"
 #include "ui/ModuleListModel.h"
 #include "ui/ModulePanel.h"
@@ -44,14 +45,10 @@ QStringList Lines(TChooseModuleFrm& dialog) {
 }
 
 // A program folder with its database, the Setting page on a sheet and its module panel.
-struct PageFixture {
+struct PageFixture : test::AppFixture {
     PageFixture() {
         env.ProgramDir = folder.Dir();
-        ctx.env = &env;
-        ctx.state = &state;
-        ctx.settings = &settings;
         ctx.db = &folder.Db();
-        ctx.row = &row;
         sheet.resize(584, 552);
         page = std::make_unique<SettingPage>(&sheet, ctx);
         ModuleManagerServices s;
@@ -97,11 +94,6 @@ struct PageFixture {
     }
 
     test::ProgramFolder folder;
-    ProgramEnv env;
-    LearnState state;
-    CommonSettings settings;
-    CurrentRow row;
-    AppContext ctx;
     QWidget sheet;
     test::RecordingPrompter prompter;
     ProgressWindow progress;

@@ -18,6 +18,7 @@
 #include "core/Progress.h"
 #include "core/SqlText.h"
 #include "tests/core/CoreTestDb.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/StatementTrace.h"
 #include "ui/ScoreLabels.h"
@@ -39,11 +40,10 @@ QApplication& App() {
     return *app;
 }
 
-class StatisticsPageTest : public ::testing::Test {
+class StatisticsPageTest : public ::testing::Test, protected test::AppFixture {
 protected:
     StatisticsPageTest() {
         ctx.db = &t.db;
-        ctx.state = &state;
         ctx.row = &t.row;
     }
 
@@ -90,8 +90,6 @@ protected:
 
     bool appReady_ = (App(), true);  // before any widget
     CoreTestDb t;
-    LearnState state;
-    AppContext ctx;
     QWidget tab;
     std::unique_ptr<StatisticsPage> page;
 };
