@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/ProgramEntry.h"
 #include "app/Windows.h"
+#include "platform/Log.h"
 #include "platform/Process.h"
 #include "platform/Prompter.h"
 #include "session/ImportRoad.h"
@@ -12,6 +13,8 @@
 #include "ui/TProgressFrm.h"
 
 int main(int argc, char** argv) {
+    // Every log line, Qt's own from the first, has its control characters written out.
+    lq::InstallLogEscaping();
     const bool importRoad = lq::FindAddItemsArg(lq::RawCommandLine(argc, argv)).has_value();
     // The import needs no window; without a display its messages go to standard error.
     if (importRoad && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))

@@ -42,15 +42,24 @@ OperationWait::OperationWait(const Database& db, BusyBudget& budget)
 
 OperationWait::~OperationWait() { UnlinkFromChain(tInnermostWait, this, &OperationWait::outer_); }
 
-int DatabaseBusyHandler(void* database, int count) {
-    const Database* db = static_cast<const Database*>(database);
-    BusyBudget* budget = nullptr;
+BusyBudget* OperationWait::BudgetOf(OperationWait* innermost, const Database& db) {
+    for (OperationWait* w = innermost; w; w = w->outer_)
+        if (&w->db_ == &db) return w->budget_;
+    return nullptr;
+}
+
+void ChargeWaitBehindOtherThread(const sqlite3* connection, int64_t ms) {
     for (OperationWait* w = tInnermostWait; w; w = w->outer_) {
-        if (&w->db_ == db) {
-            budget = w->budget_;
-            break;
+        if (w->db_.Holds(connection)) {
+            w->budget_->spentMs += ms;
+            return;
         }
     }
+}
+
+int DatabaseBusyHandler(void* database, int count) {
+    const Database* db = static_cast<const Database*>(database);
+    BusyBudget* budget = OperationWait::BudgetOf(tInnermostWait, *db);
     if (count == 0) tWaitStart = Clock::now();
     int64_t left = db->BusyTimeout() - MsSince(tWaitStart);
     if (budget) left = std::min(left, budget->limitMs - budget->spentMs);

@@ -4,8 +4,12 @@
 // learning step, a search, a rebuild) holds an OperationWait: however many statements it runs
 // on this thread, they wait for a lock at most once, together at most the budget; once it is
 // spent, a busy statement fails at once with SQLITE_BUSY and the operation gives up cleanly.
-// The other thread's statements on the shared connection keep their own waits.
+// The other thread's statements on the shared connection keep their own waits; the time one
+// thread is held up behind the other's statement (which may itself be waiting for the lock) counts
+// against its operation too, so an operation of the window's thread never waits twice.
 #include <cstdint>
+
+struct sqlite3;
 
 namespace lq {
 
@@ -39,6 +43,12 @@ public:
 
 private:
     friend int DatabaseBusyHandler(void* database, int count);
+
+// Counts `ms`, spent waiting for the connection while the other thread ran a statement, against
+// this thread's operation on that connection (nothing when none is under way).
+void ChargeWaitBehindOtherThread(const sqlite3* connection, int64_t ms);
+    friend void ChargeWaitBehindOtherThread(const sqlite3* connection, int64_t ms);
+    static BusyBudget* BudgetOf(OperationWait* innermost, const Database& db);
     const Database& db_;
     BusyBudget own_;
     BusyBudget* budget_;
@@ -48,6 +58,10 @@ private:
 // The connection's busy handler (installed by Database): the default wait of a statement, or
 // what remains of the budget of this thread's operation.
 int DatabaseBusyHandler(void* database, int count);
+
+// Counts `ms`, spent waiting for the connection while the other thread ran a statement, against
+// this thread's operation on that connection (nothing when none is under way).
+void ChargeWaitBehindOtherThread(const sqlite3* connection, int64_t ms);
 
 // A failure because another connection holds a lock (SQLITE_BUSY or SQLITE_LOCKED, any
 // extended code).

@@ -125,6 +125,8 @@ SqlResult Database::Scan(const char* sql, const std::function<void(const ScanRow
     sqlite3_stmt* raw = nullptr;
     int rc;
     {
+        // The first step takes the file's lock (and may wait for another program's); a wait
+        // behind the other thread's statement is counted here, once.
         const ConnectionLock lock(db_);
         rc = sqlite3_prepare_v2(db_, sql, -1, &raw, nullptr);
         if (rc != SQLITE_OK || !raw) {
@@ -132,12 +134,13 @@ SqlResult Database::Scan(const char* sql, const std::function<void(const ScanRow
             sqlite3_finalize(raw);
             return Failed(r);
         }
+        if (sqlite3_stmt_readonly(raw)) rc = sqlite3_step(raw);
     }
     // Finalised also when a row's callback throws.
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
     if (!sqlite3_stmt_readonly(raw)) return Failed({SQLITE_MISUSE, "a scan only reads"});
     const ScanRow row(raw);
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) onRow(row);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(raw)) onRow(row);
     if (rc == SQLITE_DONE) {
         if (RollsBack(raw)) NotifyStale();
         return {};

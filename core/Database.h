@@ -132,6 +132,8 @@ public:
     // The connection's lock for a scope (see ConnectionLock): lets a caller run several calls
     // without the other thread's statements between them.
     ConnectionLock Lock() const { return ConnectionLock(db_); }
+    // Whether `connection` is this object's (the connection itself stays inside the database code).
+    bool Holds(const sqlite3* connection) const { return connection && connection == db_; }
     // Whether a transaction is open on the connection (sqlite3_get_autocommit says no).
     bool InTransaction() const;
 

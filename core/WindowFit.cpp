@@ -30,4 +30,16 @@ WindowGeometry FitWindowToArea(const WindowGeometry& wanted, const ScreenArea& a
     return shown;
 }
 
+WindowGeometry FitScrolledWindowToArea(const WindowGeometry& wanted, const ScreenArea& area, const WindowFrame& frame,
+                                       int bar) {
+    const WindowGeometry shown = FitWindowToArea(wanted, area, frame);
+    const bool widthCut = shown.Width < wanted.Width;
+    const bool heightCut = shown.Height < wanted.Height;
+    if (widthCut == heightCut || bar <= 0) return shown;
+    WindowGeometry roomier = wanted;
+    if (heightCut) roomier.Width = wanted.Width + bar;
+    if (widthCut) roomier.Height = wanted.Height + bar;
+    return FitWindowToArea(roomier, area, frame);
+}
+
 }  // namespace lq

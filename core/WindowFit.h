@@ -30,4 +30,11 @@ struct WindowFrame {
 // whose minimum is larger than the area stands at the area's left or top edge.
 WindowGeometry FitWindowToArea(const WindowGeometry& wanted, const ScreenArea& area, const WindowFrame& frame = {});
 
+// A window whose client shows its content in a scroll area: `wanted` holds the frame's corner and
+// the content's size. Fitted as above; where the area cuts one side only, the other side is
+// widened by `bar` (a scroll bar's thickness) as far as the area holds it, so that the content
+// needs one scroll bar and not two.
+WindowGeometry FitScrolledWindowToArea(const WindowGeometry& wanted, const ScreenArea& area, const WindowFrame& frame,
+                                       int bar);
+
 }  // namespace lq

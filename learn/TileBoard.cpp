@@ -9,6 +9,7 @@
 #include "learn/SentenceLayout.h"
 #include "platform/CNumbers.h"
 #include "platform/Cp1251.h"
+#include "platform/HiDpi.h"
 
 namespace lq {
 
@@ -246,24 +247,29 @@ void TileBoard::Draw(QImage& image, const QFont& font, int ascent) const {
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.fillRect(QRect(0, 0, width_, height_), BgrColor(kBoardColor));
 
-    p.setPen(BgrColor(kRowLineColor));
+    // In logical pixels: on a picture of a higher device pixel ratio each line covers that many
+    // pixel rows, and the text is drawn at the picture's resolution.
+    const QSize size = LogicalSize(image);
     const int pitch = board_.RowPitch;
     if (pitch > 0) {
         int k = 1;
         do {
-            p.drawLine(0, k * pitch, image.width() - 1, k * pitch);
+            p.fillRect(QRect(0, k * pitch, size.width(), 1), BgrColor(kRowLineColor));
             ++k;
-        } while (k * pitch < image.height());
+        } while (k * pitch < size.height());
     }
 
     p.setFont(font);
     const QPen outline(BgrColor(kTileOutlineColor));
     const QPen text(Qt::black);
+    // Finer than a pixel, the outline's middle lies half a logical pixel inside the tile's edge,
+    // so that it covers the edge's logical pixels exactly (at 1:1 the pixel grid does that).
+    const qreal half = image.devicePixelRatio() == 1.0 ? 0.0 : 0.5;
     for (const WordTile& t : board_.WordTiles) {
         p.setPen(outline);
         p.setBrush(BgrColor(t.Color));
         // The outline covers Left .. Left+Width-1 and Top .. Top+Height-1.
-        p.drawRoundedRect(QRect(t.Left, t.Top, t.Width - 1, t.Height - 1), 6, 6);
+        p.drawRoundedRect(QRectF(t.Left + half, t.Top + half, t.Width - 1, t.Height - 1), 6, 6);
         p.setPen(text);
         p.drawText(t.Left + 6, t.Top + 6 + ascent, FromCp1251(t.Text));
     }

@@ -29,29 +29,44 @@ QSize DrawnSize(const QSize& s) {
     return {250, static_cast<int>(s.height() * (250.0 / s.width()))};
 }
 
-bool IsFrameMarker(unsigned char m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
+// The frame types libjpeg decodes: baseline, extended and progressive, Huffman or arithmetic.
+bool IsDecodedFrameMarker(unsigned char m) { return m == 0xC0 || m == 0xC1 || m == 0xC2 || m == 0xC9 || m == 0xCA; }
 
-// Markers without a length: TEM, RST0..7, SOI.
-bool IsStandaloneMarker(unsigned char m) { return m == 0x01 || (m >= 0xD0 && m <= 0xD8); }
+// Markers libjpeg reads as a length word and a segment it steps over or reads through exactly:
+// the frame, DHT, DAC, SOS, DQT, DNL, DRI, APP0..15 and COM. Every other marker but EOI and the
+// ones without a segment (TEM, RST0..7) stops the decoder with an error, outside a scan at once;
+// inside a scan with restart intervals it may step over those below 0xC0, and so over what the
+// length word of such a marker would span.
+bool IsReadSegmentMarker(unsigned char m) {
+    return IsDecodedFrameMarker(m) || m == 0xC4 || m == 0xCC || (m >= 0xDA && m <= 0xDD) || (m >= 0xE0 && m <= 0xEF) ||
+           m == 0xFE;
+}
 
-// The index of the 0xFF that starts the marker ending the entropy-coded data at `i`.
-size_t SkipEntropyCodedData(const unsigned char* d, size_t size, size_t i) {
+// Markers without a length that the decoder steps over: TEM and RST0..7.
+bool IsSkippedMarker(unsigned char m) { return m == 0x01 || (m >= 0xD0 && m <= 0xD7); }
+
+// From `i`, the index of the code of the next marker, as libjpeg looks for it after a segment or
+// a scan: bytes other than 0xFF are skipped, as are fill bytes and a stuffed 0xFF00; `size` if
+// none. A scan's entropy-coded data holds only such bytes and RST markers.
+size_t NextMarker(const unsigned char* d, size_t size, size_t i) {
     while (i < size) {
         const void* ff = std::memchr(d + i, 0xFF, size - i);
         if (!ff) return size;
         i = static_cast<size_t>(static_cast<const unsigned char*>(ff) - d);
-        if (i + 1 >= size) return size;
-        const unsigned char next = d[i + 1];
-        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
-            i += 2;  // a stuffed 0xFF or a restart marker: still inside the scan
-        } else if (next == 0xFF) {
-            i += 1;  // a fill byte before a marker
-        } else {
-            return i;
-        }
+        while (i < size && d[i] == 0xFF) ++i;
+        if (i >= size) return size;
+        if (d[i] != 0x00) return i;
+        ++i;
     }
     return size;
 }
+
+std::string MarkerText(unsigned char m) {
+    static const char digits[] = "0123456789ABCDEF";
+    return std::string("marker 0x") + digits[m >> 4] + digits[m & 15];
+}
+
+int Big16(const unsigned char* b) { return (b[0] << 8) | b[1]; }
 
 bool PixelsWithinBounds(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width * height <= kMaxPicturePixels;
@@ -103,36 +118,52 @@ std::optional<std::vector<char>> ImsFile::ReadPicture(int number) {
 
 JpegOutline ReadJpegOutline(const char* data, size_t size, int scanLimit) {
     JpegOutline out;
+    auto fault = [&out](const std::string& why) {
+        out.Fault = why;
+        return out;
+    };
     const auto* d = reinterpret_cast<const unsigned char*>(data);
-    if (!d || size < 2 || d[0] != 0xFF || d[1] != 0xD8) return out;
-    size_t i = 2;
-    while (i < size) {
-        if (d[i] != 0xFF) {  // stray bytes between segments: the decoder looks for the next marker too
-            ++i;
-            continue;
-        }
-        while (i < size && d[i] == 0xFF) ++i;  // fill bytes
-        if (i >= size) break;
+    if (!d || size < 2 || d[0] != 0xFF || d[1] != 0xD8) return fault("no start marker");
+    // The end of the data reads as EOI (libjpeg's sources supply one there).
+    for (size_t i = NextMarker(d, size, 2); i < size; i = NextMarker(d, size, i)) {
         const unsigned char marker = d[i++];
-        if (marker == 0xD9) break;  // EOI
-        if (marker == 0x00 || IsStandaloneMarker(marker)) continue;
-        if (i + 2 > size) break;
-        const size_t length = (static_cast<size_t>(d[i]) << 8) | d[i + 1];
-        if (length < 2) break;
-        if (IsFrameMarker(marker) && i + 8 <= size) {
-            const int height = (d[i + 3] << 8) | d[i + 4];
-            const int width = (d[i + 5] << 8) | d[i + 6];
-            out.Frame = true;
-            out.Width = std::max(out.Width, width);
-            out.Height = std::max(out.Height, height);
-        }
+        if (marker == 0xD9) break;  // EOI: the decoder reads nothing after it
+        if (IsSkippedMarker(marker)) continue;
+        if (!IsReadSegmentMarker(marker)) return fault(MarkerText(marker) + " that the decoder does not read through");
+        if (size - i < 2) return fault(MarkerText(marker) + " cut before its length");
+        const size_t length = static_cast<size_t>(Big16(d + i));
+        if (length < 2) return fault(MarkerText(marker) + " with length " + std::to_string(length));
+        if (length > size - i) return fault(MarkerText(marker) + " running past the end of the data");
+        const unsigned char* body = d + i + 2;
         i += length;
-        if (marker == 0xDA) {
-            if (++out.Scans > scanLimit) break;
-            i = SkipEntropyCodedData(d, size, i);
+        if (IsDecodedFrameMarker(marker)) {
+            if (out.Frame) return fault("a second frame");
+            if (length < 8 || length != 8 + 3 * static_cast<size_t>(body[5]))
+                return fault("a frame header of " + std::to_string(length) + " bytes");
+            if (body[0] != 8) return fault("a frame of " + std::to_string(body[0]) + "-bit samples");
+            if (body[5] < 1 || body[5] > 4) return fault("a frame of " + std::to_string(body[5]) + " components");
+            out.Frame = true;
+            out.Height = Big16(body + 1);
+            out.Width = Big16(body + 3);
+        } else if (marker == 0xDA) {  // the scan's entropy-coded data follows, up to the next marker
+            if (!out.Frame) return fault("a scan before the frame");
+            if (length < 3 || body[0] < 1 || body[0] > 4 || length != 6 + 2 * static_cast<size_t>(body[0]))
+                return fault("a scan header of " + std::to_string(length) + " bytes");
+            if (++out.Scans > scanLimit) return out;
         }
     }
+    if (!out.Frame) return fault("no frame");
+    if (out.Scans == 0) return fault("no scan");
     return out;
+}
+
+std::string OutlineRefusal(const JpegOutline& outline) {
+    if (!outline.Fault.empty()) return outline.Fault;
+    if (outline.Scans > kMaxPictureScans) return "more than " + std::to_string(kMaxPictureScans) + " scans";
+    if (!PixelsWithinBounds(outline.Width, outline.Height)) return "declared size " + SizeText(outline.Width, outline.Height);
+    if (int64_t{outline.Width} * outline.Height * outline.Scans > kMaxPictureScanPixels)
+        return std::to_string(outline.Scans) + " scans of " + SizeText(outline.Width, outline.Height);
+    return {};
 }
 
 QImage DecodePicture(const std::vector<char>& jpeg, std::string* refusal) {
@@ -144,11 +175,8 @@ QImage DecodePicture(const std::vector<char>& jpeg, std::string* refusal) {
     if (jpeg.empty()) return refuse("no data");
     // Refused on what the file declares, before anything is decoded: every scan is a pass over
     // all of the picture's blocks, and the pixels are allocated from the frame's size.
-    const JpegOutline outline = ReadJpegOutline(jpeg.data(), jpeg.size());
-    if (outline.Scans > kMaxPictureScans)
-        return refuse("more than " + std::to_string(kMaxPictureScans) + " scans");
-    if (outline.Frame && !PixelsWithinBounds(outline.Width, outline.Height))
-        return refuse("declared size " + SizeText(outline.Width, outline.Height));
+    const std::string outlineRefusal = OutlineRefusal(ReadJpegOutline(jpeg.data(), jpeg.size()));
+    if (!outlineRefusal.empty()) return refuse(outlineRefusal);
 
     // Qt's JPEG reader keeps libjpeg's errors inside the reader: bad data gives a null image.
     QByteArray bytes = QByteArray::fromRawData(jpeg.data(), static_cast<qsizetype>(jpeg.size()));

@@ -25,11 +25,13 @@ inline constexpr int kImsPictureCount = 500;
 inline constexpr int64_t kImsDataOffset = 2008;
 inline constexpr int kMaxPictureBytes = 131072;
 // A picture is shown only within these bounds, so that loading a sentence's five pictures stays
-// well under half a second and 256 MB whatever the file holds: at most 4 megapixels (16 MiB as
-// 32-bit pixels) and at most 32 scans (a progressive JPEG of libjpeg's own script has 6 to 18;
-// every scan is a pass over all of the picture's blocks).
+// under half a second and 256 MB whatever the file holds: at most 4 megapixels (16 MiB as 32-bit
+// pixels), at most 32 scans (a progressive JPEG of libjpeg's own script has 6 to 18), and at most
+// 48 megapixels in all its scans (scans times pixels: every scan is a pass over all of the blocks
+// of its components, so a 4-megapixel picture may have 12 scans, one of a megapixel 32).
 inline constexpr int64_t kMaxPicturePixels = 4LL * 1024 * 1024;
 inline constexpr int kMaxPictureScans = 32;
+inline constexpr int64_t kMaxPictureScanPixels = 12 * kMaxPicturePixels;
 
 // A picture file opened for reading. Every picture is checked against the table and the file's
 // size before it is read: a number outside 0..499, a size that is not 1..131072 bytes, a table
@@ -48,21 +50,34 @@ private:
     std::array<int32_t, kImsPictureCount> sizes_{};
 };
 
-// What a JPEG's marker segments declare, read without decoding: the frame's size (the largest
-// of its SOF segments) and the number of scans (SOS segments) before EOI or the end of the data.
-// Entropy-coded data is stepped over (stuffed 0xFF00 and RST markers included); counting stops
-// once `scanLimit` is passed.
+// What a JPEG's marker segments declare, read without decoding: the frame's size and the number
+// of scans (SOS segments) before EOI or the end of the data; counting stops once `scanLimit` is
+// passed. The segments are walked as libjpeg reads them: stray bytes and fill bytes between them
+// and entropy-coded data (stuffed 0xFF00, RST and TEM markers included) are stepped over. Where
+// the walk cannot account for the data the way the decoder reads it, Fault says why and the
+// picture must not be decoded: a marker the decoder does not read or reads as an error (a second
+// SOI or SOF, reserved markers, unsupported frame types), a segment whose length word is below 2
+// (which libjpeg reads as an empty segment and goes on) or runs past the end of the data, a frame
+// or scan header whose length does not match its component count, a frame that is not 8-bit
+// with 1 to 4 components, a scan before the frame, and data without a frame or a scan. The other
+// fields then hold what was read before the fault.
 struct JpegOutline {
     bool Frame = false;
     int Width = 0;
     int Height = 0;
     int Scans = 0;
+    std::string Fault;  // empty when every byte up to EOI (or the end) was accounted for
 };
 JpegOutline ReadJpegOutline(const char* data, size_t size, int scanLimit = kMaxPictureScans);
 
-// JPEG bytes to an image; a null image when the data cannot be decoded or has no area, and when
-// it passes the bounds above (checked on the marker segments before decoding, and on the
-// decoder's header and result). `refusal`, when given, receives the reason of a refusal.
+// Why a picture of this outline is not decoded: its fault, or the bound it passes; "" when it may
+// be decoded.
+std::string OutlineRefusal(const JpegOutline& outline);
+
+// JPEG bytes to an image; a null image when the data cannot be decoded or has no area, when its
+// marker segments cannot be read through (a fault of ReadJpegOutline), and when it passes the
+// bounds above (checked on the marker segments before decoding, and on the decoder's header and
+// result). `refusal`, when given, receives the reason of a refusal.
 QImage DecodePicture(const std::vector<char>& jpeg, std::string* refusal = nullptr);
 
 // The current sentence's pictures: only the slots below Count hold pictures.

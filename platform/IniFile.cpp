@@ -2,15 +2,17 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "platform/Cp1251.h"
 
@@ -163,15 +165,47 @@ std::string SaveTarget(const std::string& path) {
     return path;
 }
 
-// Creates a new, empty file beside `target` and returns its descriptor (-1 on failure).
-// The mode 0666 lets the umask decide the permissions, as for any file the program creates.
-int CreateTempBeside(const std::string& target, std::string& tempPath) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        const int fd = open(tempPath.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST && errno != EINTR) return -1;
+// Opens the temporary file beside `target`, "<target>.tmp", emptied and locked (-1 on failure).
+// One fixed name, so that a file a crash left there is taken over by the next save rather than
+// left for good; the lock, taken on the file that still bears the name, keeps two saves from
+// writing into one file. The mode 0666 lets the umask decide the permissions, as for any file the
+// program creates.
+int OpenTempBeside(const std::string& target, std::string& tempPath) {
+    tempPath = target + ".tmp";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        // O_NONBLOCK: a named pipe there must not hold the save up.
+        const int fd = open(tempPath.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            // A symbolic link, a read-only file or a named pipe is in the way: it goes.
+            if ((errno == ELOOP || errno == EACCES || errno == ENXIO) && unlink(tempPath.c_str()) == 0) continue;
+            return -1;
+        }
+        struct stat mine, named;
+        if (fstat(fd, &mine) != 0) {
+            close(fd);
+            return -1;
+        }
+        if (!S_ISREG(mine.st_mode)) {
+            close(fd);
+            if (unlink(tempPath.c_str()) == 0) continue;
+            return -1;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Another save may have renamed the file into place (or made a new one) meanwhile.
+            if (lstat(tempPath.c_str(), &named) == 0 && named.st_dev == mine.st_dev && named.st_ino == mine.st_ino) {
+                if (ftruncate(fd, 0) == 0) return fd;
+                close(fd);
+                return -1;
+            }
+        } else if (errno != EWOULDBLOCK && errno != EINTR) {
+            close(fd);
+            return -1;
+        }
+        close(fd);
+        if (std::chrono::steady_clock::now() >= deadline) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return -1;
 }
@@ -224,18 +258,20 @@ bool IniFile::Save() {
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
 
     std::string temp;
-    const int fd = CreateTempBeside(target, temp);
+    const int fd = OpenTempBeside(target, temp);
     if (fd < 0) return false;
     struct stat old;
     bool ok = true;
     if (stat(target.c_str(), &old) == 0) ok = fchmod(fd, old.st_mode & 07777) == 0;  // keep the old permissions
     ok = ok && WriteAll(fd, text_) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    // The old file is replaced only by a complete new one.
+    // The old file is replaced only by a complete new one; the temporary file stays locked (open)
+    // until it has its new name or is gone.
     if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
         unlink(temp.c_str());
+        close(fd);
         return false;
     }
+    close(fd);
     SyncFolder(target);
     return true;
 }

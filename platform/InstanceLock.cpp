@@ -1,21 +1,22 @@
 #include "platform/InstanceLock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <thread>
-#include <vector>
 
 namespace lq {
 namespace {
 
-std::string TempFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = (tmp && *tmp) ? tmp : "/tmp";
+std::string WithoutTrailingSlashes(std::string dir) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     return dir;
 }
@@ -23,23 +24,53 @@ std::string TempFolder() {
 std::string RuntimeLockPath(const std::string& name) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || *runtime != '/') return {};
-    std::string dir = runtime;
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir + "/" + name + ".lock";
+    return WithoutTrailingSlashes(runtime) + "/" + name + ".lock";
 }
 
-std::string TempLockPath(const std::string& name) {
-    return TempFolder() + "/" + name + "-" + std::to_string(getuid()) + ".lock";
+// The user's cache folder ($XDG_CACHE_HOME, else ~/.cache): a folder of the user's own, never a
+// shared one such as /tmp, where another user could make the file first and hold its lock.
+std::string CacheLockPath(const std::string& name) {
+    std::string cache;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg == '/') {
+        cache = WithoutTrailingSlashes(xdg);
+    } else {
+        const char* home = std::getenv("HOME");
+        std::string h = (home && *home == '/') ? home : "";
+        if (h.empty()) {
+            if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir == '/') h = pw->pw_dir;
+        }
+        if (h.empty()) return {};
+        cache = WithoutTrailingSlashes(h) + "/.cache";
+    }
+    return cache + "/lindquest/" + name + ".lock";
 }
 
+// Opens the lock file, made when missing; -1 unless it is a regular file of this user.
 int OpenLockFile(const std::string& path) {
     // O_CLOEXEC: a program started later must never inherit (and so keep) the lock.
-    // O_NOFOLLOW: in a shared temporary folder the name must not lead elsewhere.
+    // O_NOFOLLOW: the name must not lead elsewhere.
     int fd;
     do {
         fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    // A file another user made (and may hold a lock on) says nothing about this user's copies.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        close(fd);
+        return -1;
+    }
     return fd;
+}
+
+// Makes the folders of `path` that are missing, for this user alone.
+void MakeFolderOf(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (std::filesystem::is_directory(folder, ec)) return;
+    std::filesystem::create_directories(folder.parent_path(), ec);
+    mkdir(folder.c_str(), 0700);
 }
 
 }  // namespace
@@ -48,21 +79,20 @@ InstanceLock::~InstanceLock() { Release(); }
 
 std::string InstanceLock::LockPath(const std::string& name) {
     const std::string runtime = RuntimeLockPath(name);
-    return runtime.empty() ? TempLockPath(name) : runtime;
+    return runtime.empty() ? CacheLockPath(name) : runtime;
 }
 
 InstanceLock::Result InstanceLock::Acquire(const std::string& name, int timeoutMs) {
     Release();
 
-    // The runtime folder first; when it is unusable, the temporary folder.
-    std::vector<std::string> paths;
-    const std::string runtime = RuntimeLockPath(name);
-    if (!runtime.empty()) paths.push_back(runtime);
-    paths.push_back(TempLockPath(name));
+    // The runtime folder first; when it is unusable, the user's cache folder.
     int fd = -1;
-    for (const std::string& p : paths) {
-        fd = OpenLockFile(p);
-        if (fd >= 0) break;
+    if (const std::string runtime = RuntimeLockPath(name); !runtime.empty()) fd = OpenLockFile(runtime);
+    if (fd < 0) {
+        if (const std::string cache = CacheLockPath(name); !cache.empty()) {
+            MakeFolderOf(cache);
+            fd = OpenLockFile(cache);
+        }
     }
     if (fd < 0) return Result::Failed;
 

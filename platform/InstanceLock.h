@@ -18,12 +18,14 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
     ~InstanceLock();
 
-    // Tries for up to `timeoutMs` milliseconds.
+    // Tries for up to `timeoutMs` milliseconds. The lock file is LockPath's; when the runtime
+    // folder is unusable or its file is not a regular file of this user's own, the cache folder's.
     Result Acquire(const std::string& name, int timeoutMs = 100);
     void Release();
     bool Held() const { return fd_ >= 0; }
 
-    // $XDG_RUNTIME_DIR/<name>.lock, else <temp>/<name>-<uid>.lock.
+    // $XDG_RUNTIME_DIR/<name>.lock, else $XDG_CACHE_HOME (or ~/.cache)/lindquest/<name>.lock:
+    // folders of the user's own, never a shared one such as /tmp.
     static std::string LockPath(const std::string& name);
 
 private:

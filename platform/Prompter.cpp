@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/Log.h"
+
 namespace lq {
 namespace {
 
@@ -13,7 +15,10 @@ std::atomic<Prompter*> g_prompter{nullptr};
 }  // namespace
 
 MsgResult StderrPrompter::Show(const QString& text, const QString& caption, MsgIcon, MsgButtons buttons) {
-    const QByteArray line = (caption + QStringLiteral(": ") + text + QLatin1Char('\n')).toUtf8();
+    // The text may name outside things (a module's file): its control characters are written
+    // out, its line breaks kept.
+    const QByteArray line =
+        (EscapeControls(caption + QStringLiteral(": ") + text, LineBreaks::Keep) + QLatin1Char('\n')).toUtf8();
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     std::fflush(stderr);
     return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;

@@ -18,7 +18,8 @@ public:
                            MsgButtons buttons = MsgButtons::Ok) = 0;
 };
 
-// The text as one line "caption: text" on standard error; the default answer (a yes/no question
+// The text as "caption: text" on standard error, its control characters but the line breaks
+// written out (EscapeControls); the default answer (a yes/no question
 // is answered "no"). The message boxes themselves are the widget layer's (ui/QtPrompter.h).
 class StderrPrompter final : public Prompter {
 public:

@@ -53,14 +53,26 @@ void ColumnExtremes(const WaveData& w, int64_t from, int64_t to, int& hi, int& l
     }
 }
 
-// A one-pixel line with both end points, clipped to the image (the waveform's strokes are
-// drawn straight into the pixels: a QPainter line costs more than the whole walk).
+// A line with both end points, clipped to the image (the waveform's strokes are drawn straight
+// into the pixels: a QPainter line costs more than the whole walk). Each point is a square of
+// `pen` pixels (its top left corner on the line): one logical pixel on a picture of a higher
+// device pixel ratio.
 struct Pixels {
     QRgb* bits;
     qsizetype stride;  // pixels per row
     int w;
     int h;
+    int pen = 1;
 };
+
+void PlotPoint(const Pixels& img, int x, int y, QRgb colour) {
+    if (img.pen == 1) {
+        if (x >= 0 && x < img.w && y >= 0 && y < img.h) img.bits[y * img.stride + x] = colour;
+        return;
+    }
+    for (int yy = std::max(y, 0); yy < std::min(y + img.pen, img.h); ++yy)
+        for (int xx = std::max(x, 0); xx < std::min(x + img.pen, img.w); ++xx) img.bits[yy * img.stride + xx] = colour;
+}
 
 void PlotLine(const Pixels& img, QPoint a, QPoint b, QRgb colour) {
     const int w = img.w;
@@ -74,7 +86,7 @@ void PlotLine(const Pixels& img, QPoint a, QPoint b, QRgb colour) {
     const int sy = y0 < y1 ? 1 : -1;
     int64_t err = dx + dy;
     for (;;) {
-        if (x0 >= 0 && x0 < w && y0 >= 0 && y0 < h) img.bits[y0 * img.stride + x0] = colour;
+        PlotPoint(img, x0, y0, colour);
         if (x0 == x1 && y0 == y1) break;
         const int64_t e2 = 2 * err;
         if (e2 >= dy) {
@@ -100,10 +112,17 @@ QSize BoundedViewSize(int width, int height) {
 
 void DrawWave(QImage& target, const uint8_t* image, size_t size, const QColor& colour, float markerStart,
               float markerEnd, const TimeAxis& axis) {
+    // In the picture's own pixels: at a device pixel ratio above 1 the walk has that many more
+    // columns, and the strokes and markers are as thick as one logical pixel.
     const int W = target.width();
     const int H = target.height();
     if (W <= 0 || H <= 0) return;
-    if (target.format() != QImage::Format_RGB32) target = QImage(W, H, QImage::Format_RGB32);
+    const qreal ratio = target.devicePixelRatio();
+    if (target.format() != QImage::Format_RGB32) {
+        target = QImage(W, H, QImage::Format_RGB32);
+        target.setDevicePixelRatio(ratio);
+    }
+    const int pen = std::max(1, static_cast<int>(std::lround(ratio)));
     target.fill(Qt::white);
     const float viewWidth = axis.viewWidth;
     if (!(viewWidth > 0.0f) || !std::isfinite(viewWidth) || !std::isfinite(axis.viewCentre)) return;
@@ -161,19 +180,21 @@ void DrawWave(QImage& target, const uint8_t* image, size_t size, const QColor& c
             i = end;
         }
         const QRgb rgb = colour.rgb();
-        const Pixels pixels{reinterpret_cast<QRgb*>(target.bits()), target.bytesPerLine() / 4, W, H};
+        const Pixels pixels{reinterpret_cast<QRgb*>(target.bits()), target.bytesPerLine() / 4, W, H, pen};
         for (size_t k = 1; k < path.size(); ++k) PlotLine(pixels, path[k - 1], path[k], rgb);
     }
 
-    QPainter p(&target);
-    p.setPen(QPen(ColourFromBgr(kMarkerColour), 0));
+    const Pixels pixels{reinterpret_cast<QRgb*>(target.bits()), target.bytesPerLine() / 4, W, H, pen};
+    const QColor markerColour = ColourFromBgr(kMarkerColour);
+    QPainter p(&target);  // in logical pixels
+    p.setPen(markerColour);
     auto marker = [&](float m, bool start) {
         if (!(viewStart < m && m < viewEnd)) return;
         const int x = xOf(m);
-        p.drawLine(x, 2 * mid, x, 0);
+        PlotLine(pixels, QPoint(x, 2 * mid), QPoint(x, 0), markerColour.rgb());
         const QString text = start ? QStringLiteral(">") : QStringLiteral("<");
-        const int tx = start ? x - 8 : x + 2;
-        p.drawText(QRect(tx, 2, 12, 16), Qt::AlignLeft | Qt::AlignTop, text);
+        const qreal tx = x / ratio + (start ? -8 : 2);
+        p.drawText(QRectF(tx, 2, 12, 16), Qt::AlignLeft | Qt::AlignTop, text);
     };
     marker(markerStart, true);
     marker(markerEnd, false);

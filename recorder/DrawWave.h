@@ -20,6 +20,7 @@ inline constexpr uint32_t kMarkerColour = 0x0000FF;
 inline constexpr int kMaxViewSide = 8192;
 // The size of a view's picture: each side within 0 and kMaxViewSide.
 QSize BoundedViewSize(int width, int height);
+inline QSize BoundedViewSize(QSize size) { return BoundedViewSize(size.width(), size.height()); }
 
 struct TimeAxis {
     float viewCentre = 0.0f;  // µs

@@ -2,9 +2,11 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Colors.h"
 #include "platform/CNumbers.h"
+#include "platform/HiDpi.h"
 #include "recorder/DrawWave.h"
 
 namespace lq {
@@ -22,9 +24,10 @@ void FillSpan(QImage& canvas, int x1, int x2, int y1, int y2, uint32_t c) {
     }
 }
 
-// The canvas's rectangle (left, top)-(right, bottom): a one-pixel outline on columns left and
-// right-1 and rows top and bottom-1, the inside filled with the brush.
-void FrameRect(QImage& canvas, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t pen, uint32_t brush) {
+// The canvas's rectangle (left, top)-(right, bottom): an outline `t` pixels thick on columns left
+// and right-1 and rows top and bottom-1 (inwards), the inside filled with the brush.
+void FrameRect(QImage& canvas, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t pen, uint32_t brush,
+               int t) {
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
     if (right == left || bottom == top) return;
@@ -34,11 +37,11 @@ void FrameRect(QImage& canvas, int64_t left, int64_t top, int64_t right, int64_t
     const int x2 = static_cast<int>(std::clamp<int64_t>(right, -2, w + 2));
     const int y1 = static_cast<int>(std::clamp<int64_t>(top, -2, h + 2));
     const int y2 = static_cast<int>(std::clamp<int64_t>(bottom, -2, h + 2));
-    FillSpan(canvas, x1 + 1, x2 - 1, y1 + 1, y2 - 2, brush);
-    FillSpan(canvas, x1, x2, y1, y1, pen);
-    FillSpan(canvas, x1, x2, y2 - 1, y2 - 1, pen);
-    FillSpan(canvas, x1, x1 + 1, y1, y2 - 1, pen);
-    FillSpan(canvas, x2 - 1, x2, y1, y2 - 1, pen);
+    FillSpan(canvas, x1 + t, x2 - t, y1 + t, y2 - 1 - t, brush);
+    FillSpan(canvas, x1, x2, y1, y1 + t - 1, pen);
+    FillSpan(canvas, x1, x2, y2 - t, y2 - 1, pen);
+    FillSpan(canvas, x1, x1 + t, y1, y2 - 1, pen);
+    FillSpan(canvas, x2 - t, x2, y1, y2 - 1, pen);
 }
 
 }  // namespace
@@ -55,7 +58,11 @@ void PaintWaveletGrid(QImage& canvas, const WaveletGrid& grid, float viewCentre,
     const int xb = TruncToInt((static_cast<float>(grid.N) * grid.Dt + x0) * xScale);
     const int ya = TruncToInt((grid.F0 - kWaveletLogFreqBase) * yScale);
     const int yb = TruncToInt((static_cast<float>(grid.M) * grid.Df + grid.F0 - kWaveletLogFreqBase) * yScale);
-    FrameRect(canvas, int64_t{xa} - 1, int64_t{ya} - 1, int64_t{xb} + 2, int64_t{yb} + 3, kWaveletFrameColor, brush);
+    // A picture of a higher device pixel ratio is painted in its own pixels; the frame keeps its
+    // logical thickness and distances (one logical pixel is t of its pixels).
+    const int t = std::max(1, static_cast<int>(std::lround(canvas.devicePixelRatio())));
+    FrameRect(canvas, int64_t{xa} - t, int64_t{ya} - t, int64_t{xb} + 2 * t, int64_t{yb} + 3 * t, kWaveletFrameColor,
+              brush, t);
 
     if (grid.N <= 0 || grid.M <= 0 || grid.Magnitudes.size() < static_cast<size_t>(grid.N) * grid.M) return;
     const float range = static_cast<float>((grid.Max - grid.Min) * 1.1);
@@ -76,12 +83,15 @@ WaveletCanvas::WaveletCanvas(int width, int height, uint32_t background) : backg
     Resize(width, height);
 }
 
-void WaveletCanvas::Resize(int width, int height) {
-    const QSize bounded = rec::BoundedViewSize(width, height);
+void WaveletCanvas::Resize(int width, int height, double ratio) {
+    if (!(ratio > 0.0)) ratio = 1.0;
+    const QSize bounded = rec::BoundedViewSize(DevicePixels(QSize(std::max(width, 0), std::max(height, 0)), ratio));
     width = bounded.width();
     height = bounded.height();
-    if (!image_.isNull() && image_.width() == width && image_.height() == height) return;
+    if (!image_.isNull() && image_.width() == width && image_.height() == height && image_.devicePixelRatio() == ratio)
+        return;
     QImage next(width, height, QImage::Format_RGB32);
+    if (!next.isNull()) next.setDevicePixelRatio(ratio);
     next.fill(BgrColor(background_));
     if (!image_.isNull() && !next.isNull()) {
         QPainter p(&next);

@@ -26,7 +26,9 @@ class WaveletCanvas {
 public:
     explicit WaveletCanvas(int width = 0, int height = 0, uint32_t background = kWaveletCanvasColor);
 
-    void Resize(int width, int height);
+    // The picture of a `width` x `height` view at device pixel ratio `ratio`: that many times as
+    // many pixels, painted in them (cells and frames as sharp as the screen).
+    void Resize(int width, int height, double ratio = 1.0);
     // Grids 0..size-1 in order.
     void Paint(const std::vector<WaveletGrid>& grids, float viewCentre, float viewWidth, float logMin);
     const QImage& Image() const { return image_; }

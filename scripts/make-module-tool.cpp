@@ -5,7 +5,7 @@
 //       (positions in samples of 1/11025 s). Writes int32 N, the 12-byte sentence records at
 //       4 + 12*i and the six int16 picture fields at 6004 + 12*i (little-endian).
 //
-//   make-module-tool ims OUT.ims NAME[:WxH] ...
+//   make-module-tool ims OUT.ims [--] NAME[:WxH] ...
 //       draws each named picture (sun, tea, clock, house, apple, umbrella, cat, train) as a JPEG
 //       and writes the pictures file: two header words (picture count, total JPEG bytes), a table
 //       of 500 int32 sizes at 8, the JPEG files back to back from 2008.
@@ -287,10 +287,16 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "pos") return MakePos(argv[2]);
     if (argc >= 3 && std::string(argv[1]) == "ims") {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication app(argc, argv);
-        return MakeIms(argv[2], argc - 3, argv + 3);
+        // The names come from a sentence list: Qt must not read "-platform" or "-plugin" among
+        // them as its own options, so it sees the program's name alone.
+        int qtArgc = 1;
+        char* qtArgv[] = {argv[0], nullptr};
+        QGuiApplication app(qtArgc, qtArgv);
+        int first = 3;
+        if (first < argc && std::string(argv[first]) == "--") ++first;
+        return MakeIms(argv[2], argc - first, argv + first);
     }
     std::cerr << "usage: make-module-tool pos OUT.pos < records\n"
-                 "       make-module-tool ims OUT.ims NAME[:WxH] ...\n";
+                 "       make-module-tool ims OUT.ims [--] NAME[:WxH] ...\n";
     return 2;
 }

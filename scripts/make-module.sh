@@ -31,6 +31,9 @@ if [ $# -ne 3 ]; then
 fi
 
 list="$1" outdir="$2" base="$3"
+case "$base" in
+  "" | */* | . | ..) echo "make-module: the module's name '$base' must be a file name, not a path" >&2; exit 2 ;;
+esac
 for tool in espeak-ng sox soxi lame iconv cmake; do
   command -v "$tool" >/dev/null || { echo "make-module: $tool is missing (apt-get install espeak-ng sox lame cmake; scripts/setup-deps.sh installs what the build needs)" >&2; exit 1; }
 done
@@ -122,7 +125,8 @@ while IFS= read -r line || [ -n "$line" ]; do
   english+=("$en")
   russian+=("$ru")
 
-  espeak-ng -v "$voice" -s "$speed" -w "$work/r$i.wav" "$en"
+  # "--" ends the options: a sentence such as "-Yes, he said." is text to speak.
+  espeak-ng -v "$voice" -s "$speed" -w "$work/r$i.wav" -- "$en"
   sox -D "$work/r$i.wav" -r $rate -c 1 -b 16 "$work/s$i.wav"
   n=$(soxi -s "$work/s$i.wav")
   len=$(( (n + 3) / 4 * 4 ))
@@ -152,8 +156,8 @@ printf '%s\r\n' "${english[@]}" | iconv -f UTF-8 -t CP1251 > "$out/$base.txt"
 printf '%s\r\n' "${russian[@]}" | iconv -f UTF-8 -t CP1251 > "$out/$base.txr"
 "$tool" pos "$out/$base.pos" < "$work/records"
 if [ ${#pictures[@]} -gt 0 ]; then
-  "$tool" ims "$out/$base.ims" "${pictures[@]}"
+  "$tool" ims "$out/$base.ims" -- "${pictures[@]}"
 fi
-mkdir -p "$outdir"
-for f in "$out"/*; do mv -f "$f" "$outdir/"; done
+mkdir -p -- "$outdir"
+for f in "$out"/*; do mv -f -- "$f" "$outdir/"; done
 echo "make-module: $outdir/$base.* ($i sentences, ${#pictures[@]} pictures)"

@@ -1,5 +1,9 @@
 #include "sound/AnsweredWords.h"
 
+#include <algorithm>
+
+#include "core/BusyWait.h"
+
 namespace lq {
 
 bool AnsweredWordQueue::Push(std::string word) {
@@ -39,13 +43,15 @@ SqlResult ApplyAnsweredWord(Database& db, const std::string& word, bool* deferre
     return db.ExecCached("UPDATE wrdstt SET ianswr=ifnull(ianswr,0)+1 WHERE twordd=?;", {word});
 }
 
-int DrainAnsweredWords(AnsweredWordQueue& queue, Database& db, SqlResult* firstFailure) {
+int DrainAnsweredWords(AnsweredWordQueue& queue, Database& db, SqlResult* firstFailure, DrainWait wait) {
+    BusyBudget budget(std::min(wait.budgetMs, db.BusyTimeout()));
+    const OperationWait operation(db, budget);
     int taken = 0;
     // Each word is taken under the queue's lock and written outside it.
     while (std::optional<std::string> word = queue.PopNewest()) {
         bool deferred = false;
         const SqlResult r = ApplyAnsweredWord(db, *word, &deferred);
-        if (deferred) {
+        if (deferred || (wait.keepLockedOut && IsLockFailure(r))) {
             queue.PutBack(std::move(*word));
             break;
         }
@@ -53,6 +59,10 @@ int DrainAnsweredWords(AnsweredWordQueue& queue, Database& db, SqlResult* firstF
         ++taken;
     }
     return taken;
+}
+
+int DrainAnsweredWords(AnsweredWordQueue& queue, Database& db, SqlResult* firstFailure) {
+    return DrainAnsweredWords(queue, db, firstFailure, DrainWait{db.BusyTimeout(), false});
 }
 
 }  // namespace lq

@@ -35,11 +35,29 @@ private:
 // is not made part of an operation that may still be rolled back.
 SqlResult ApplyAnsweredWord(Database& db, const std::string& word, bool* deferred = nullptr);
 
+// How a drain meets another program's lock on the file.
+struct DrainWait {
+    // All the counts of one drain wait for the lock together, at most this long (and never
+    // longer than the connection's busy timeout).
+    int budgetMs = 0;
+    // Whether a count the lock kept out stays queued, in its order, for the next drain (the
+    // sound thread's drains) or is given up as failed (the last drain, at shut-down).
+    bool keepLockedOut = true;
+};
+
+// The sound thread's drains: it holds the shared connection while it waits, and the window's
+// thread may be waiting for the connection behind it, so it waits only briefly; the words wait
+// for the next drain instead.
+inline constexpr DrainWait kSoundThreadDrain{100, true};
+
 // Applies the pending words, newest first, each exactly once; returns how many it took off the
 // queue (stored or failed).
 // While an operation of the window's thread is under way the words stay queued, in their order,
-// for the next drain. The first failed write goes to `firstFailure` when given (the later words
+// for the next drain; so do the words a lock keeps out once `wait.budgetMs` is spent, when
+// `wait.keepLockedOut`. The first failed write goes to `firstFailure` when given (the later words
 // are still tried: each is a change of its own).
+int DrainAnsweredWords(AnsweredWordQueue& queue, Database& db, SqlResult* firstFailure, DrainWait wait);
+// The same, waiting as long as one operation of the connection does (its busy timeout).
 int DrainAnsweredWords(AnsweredWordQueue& queue, Database& db, SqlResult* firstFailure = nullptr);
 
 }  // namespace lq

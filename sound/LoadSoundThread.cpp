@@ -54,7 +54,7 @@ void TLoadSound::Execute() {
             const OperationWait wait(db_);
             buffers_.ServeOneRequest();
         }
-        Drain();
+        Drain(kSoundThreadDrain);
     }
 }
 
@@ -100,12 +100,13 @@ void TLoadSound::Shutdown() {
     Kill();
     if (thread_.joinable()) thread_.join();
     stopped_ = true;
-    Drain();
+    // The last drain: the window's thread waits for a lock once, as long as an operation may.
+    Drain(DrainWait{db_.BusyTimeout(), false});
 }
 
-void TLoadSound::Drain() {
+void TLoadSound::Drain(DrainWait wait) {
     SqlResult failure;
-    DrainAnsweredWords(words_, db_, &failure);
+    DrainAnsweredWords(words_, db_, &failure, wait);
     if (failure.ok()) return;
     const std::lock_guard<std::mutex> lock(failureMutex_);
     if (!wordCountFailure_) wordCountFailure_ = failure;

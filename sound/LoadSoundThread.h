@@ -87,7 +87,7 @@ public:
 private:
     void Execute();
     // Drains the queue; a failed count is kept for TakeWordCountFailure.
-    void Drain();
+    void Drain(DrainWait wait);
 
     Database& db_;
     SoundDoubleBuffer buffers_;

@@ -148,13 +148,15 @@ private:
         return true;
     }
 
-    // The next header at trunc(pos + length) + firstOffset, ... while below pos + length + 4.
-    bool FindNextHeader(int64_t pos, float length, int firstOffset, int64_t& found, Mp3FrameHeader& h) {
+    // The next header at trunc(pos + length) + firstOffset, ... while below pos + length + 4; with
+    // `like`, the next one of the same stream as it.
+    bool FindNextHeader(int64_t pos, float length, int firstOffset, int64_t& found, Mp3FrameHeader& h,
+                        const Mp3FrameHeader* like = nullptr) {
         const double from = static_cast<double>(pos) + static_cast<double>(length);
         const double limit = from + 4.0;
         if (!(from < static_cast<double>(window_.Size()))) return false;
         for (int64_t q = static_cast<int64_t>(from) + firstOffset; static_cast<double>(q) < limit; ++q) {
-            if (HeaderAt(q, h)) {
+            if (HeaderAt(q, h) && (!like || SameStream(*like, h))) {
                 found = q;
                 return true;
             }
@@ -175,45 +177,54 @@ private:
         return pos + length <= window_.Size() ? length : 0;
     }
 
-    // The first position from `pos` on, tried while below `lastStart`, from which three frames
-    // follow one another at their computed lengths; ID3v2 tags met on the way are stepped over.
+    // Whether two headers can be frames of one stream: the same version, layer, rate and channel
+    // count. Bytes inside a frame that look like a header rarely share them with the frames around.
+    static bool SameStream(const Mp3FrameHeader& a, const Mp3FrameHeader& b) {
+        return a.Version == b.Version && a.Layer == b.Layer && a.SampleRate == b.SampleRate && a.Channels == b.Channels;
+    }
+
+    // The first position from `pos` on, tried while below `lastStart`, from which three frames of one
+    // stream follow one another at their computed lengths; ID3v2 tags met on the way are stepped over.
     int64_t FindRunOfThree(int64_t pos, int64_t lastStart) {
         const int64_t n = window_.Size();
         do {
-            Mp3FrameHeader first, second, third;
+            Mp3FrameHeader first;
             while (pos < n - 4) {
                 const int64_t tag = TagAt(pos);
                 if (tag == 0 && HeaderAt(pos, first)) break;
                 pos += std::max<int64_t>(tag, 1);
             }
-            if (pos < n - 4) {
-                int64_t at2 = 0, at3 = 0;
-                if (FindNextHeader(pos, first.Length(), 0, at2, second) &&
-                    FindNextHeader(at2, second.Length(), 0, at3, third))
-                    return pos;
-            }
+            if (pos < n - 4 && FollowedByTwo(pos, first)) return pos;
             ++pos;
         } while (pos < lastStart);
         return -1;
     }
 
-    // Where the chain goes on after the frame at `pos`, whose bytes would end at `end`, is followed
-    // by no header: the next run of three frames, searched from the byte after `pos` (the frame
-    // may have been cut short), or from after an ID3v1 tag that ends the frame. -1 when there is
-    // none; the last header parsed is then the one it was before the search.
-    int64_t FindRunAfterBreak(int64_t pos, int64_t end) {
+    // Whether two more frames of its stream follow the frame with header `first` at `pos`.
+    bool FollowedByTwo(int64_t pos, const Mp3FrameHeader& first) {
+        Mp3FrameHeader second, third;
+        int64_t at2 = 0, at3 = 0;
+        return FindNextHeader(pos, first.Length(), 0, at2, second, &first) &&
+               FindNextHeader(at2, second.Length(), 0, at3, third, &first);
+    }
+
+    // Where the chain goes on after a frame whose bytes end at `end` and are followed by no header:
+    // the next run of three frames from `end` on (from after an ID3v1 tag that starts there). The
+    // frame before the break keeps all its bytes, as a decoder reads them: a run inside them (a frame
+    // cut short, the frame after it starting within) is not taken. -1 when there is none; the last
+    // header parsed is then the one it was before the search.
+    int64_t FindRunAfterBreak(int64_t end) {
         const Mp3FrameHeader before = last_;
         const uint8_t* tag = window_.At(end, 3);
-        const int64_t from = tag && std::memcmp(tag, "TAG", 3) == 0 && end + 128 <= window_.Size() ? end + 128 : pos + 1;
+        const int64_t from = tag && std::memcmp(tag, "TAG", 3) == 0 && end + 128 <= window_.Size() ? end + 128 : end;
         const int64_t found = FindRunOfThree(from, window_.Size() - 4);
         if (found < 0) last_ = before;
         return found;
     }
 
     // Every frame that is followed by a valid header where its length says; where none follows,
-    // the walk goes on at the next run of three frames, and the frame before the break is kept when
-    // it ends before that run. The walk goes on while pos < n - L, L being the length of the frame
-    // just added.
+    // the frame is kept and the walk goes on at the next run of three frames after its bytes. The
+    // walk goes on while pos < n - L, L being the length of the frame just added.
     void Walk(int64_t start, Mp3FrameIndex& out) {
         out.frames.clear();
         out.breaks.clear();
@@ -229,24 +240,26 @@ private:
         int64_t pos = start;
         for (;;) {
             const double from = static_cast<double>(pos) + static_cast<double>(length);
+            const int64_t end = static_cast<int64_t>(from) + h.Padding;  // where the frame's bytes end
             // Most frames repeat the header before them but for padding: take the fast road then.
-            int64_t next = static_cast<int64_t>(from) + h.Padding;
+            int64_t next = end;
             const uint8_t* p = nullptr;
             if (from < n && next + 4 <= size && static_cast<double>(next) < from + 4.0 &&
                 (p = window_.At(next, 4)) != nullptr && HeaderKey(p) == key) {
                 h.Padding = (p[2] >> 1) & 0x01;
                 last_ = h;
-            } else if (FindNextHeader(pos, length, h.Padding, next, h)) {
+            } else if (const Mp3FrameHeader current = h;
+                       FindNextHeader(pos, length, h.Padding, next, h, &current) && (next == end || FollowedByTwo(next, h))) {
                 key = HeaderKey(window_.At(next, 4));
+                // A header a few bytes past the frame's end, taken when a run of three starts there: the
+                // bytes between belong to no frame, and a decoder resyncs over them as over a longer gap.
+                if (next != end) out.breaks.push_back({static_cast<uint32_t>(out.frames.size()), static_cast<uint32_t>(end)});
             } else {
-                const int64_t end = static_cast<int64_t>(from) + h.Padding;
-                const int64_t resume = FindRunAfterBreak(pos, end);
+                const int64_t resume = FindRunAfterBreak(end);
                 if (resume < 0 || !HeaderAt(resume, h)) break;
-                if (resume >= end) {
-                    out.breaks.push_back({static_cast<uint32_t>(out.frames.size()), static_cast<uint32_t>(end)});
-                    out.frames.push_back(static_cast<uint32_t>(pos));
-                    out.chainEnd = end;
-                }
+                out.breaks.push_back({static_cast<uint32_t>(out.frames.size()), static_cast<uint32_t>(end)});
+                out.frames.push_back(static_cast<uint32_t>(pos));
+                out.chainEnd = end;
                 pos = resume;
                 key = lengthKey = HeaderKey(window_.At(pos, 4));
                 length = h.Length();
@@ -320,8 +333,33 @@ int64_t SpanEnd(const Mp3FrameIndex& index, int end) {
     return end < static_cast<int>(index.frames.size()) ? FrameEnd(index, end) : FrameEnd(index, end - 1);
 }
 
+// Feeds the decoder the frames from `from` on whose bytes `input` holds (file offsets [begin,
+// begin + count)): only the table's frames, not the bytes between a break and the run after it,
+// which may hold junk that looks like frames. In their place go a few zero bytes, which no header
+// starts with, so the decoder resyncs on the run's first frame as it would past the junk (its bit
+// reservoir emptied), and counts the frames as the table does.
+bool FeedFrames(mpg123_handle* mh, const Mp3FrameIndex& index, int from, const uint8_t* input, int64_t begin,
+                int64_t count) {
+    static constexpr uint8_t kGap[4] = {0, 0, 0, 0};
+    const auto firstBreak = std::lower_bound(index.breaks.begin(), index.breaks.end(), from,
+                                             [](const Mp3ChainBreak& b, int f) { return static_cast<int64_t>(b.frame) < f; });
+    int64_t at = begin;
+    const int64_t stop = begin + count;
+    for (auto b = firstBreak; b != index.breaks.end() && static_cast<int64_t>(b->end) < stop; ++b) {
+        const int64_t resume = std::min<int64_t>(b->frame + 1 < index.frames.size() ? index.frames[b->frame + 1] : stop, stop);
+        if (resume == b->end) continue;  // the next frame follows at once, of another stream
+        if (mpg123_feed(mh, input + (at - begin), static_cast<size_t>(b->end - at)) != MPG123_OK ||
+            mpg123_feed(mh, kGap, sizeof kGap) != MPG123_OK)
+            return false;
+        at = resume;
+    }
+    return mpg123_feed(mh, input + (at - begin), static_cast<size_t>(stop - at)) == MPG123_OK;
+}
+
 // Decodes frames [first, end) of the indexed file into `out` (at most `capacity` bytes; `out` may
-// be null to count only), reading just their bytes and the pre-roll's.
+// be null to count only), reading just their bytes and the pre-roll's. A frame the decoder gives
+// nothing for (a damaged spot) is silence, so the sound keeps its length; only a change of the
+// sample rate or the channel count ends it early, so the header stays true.
 TMyPlayer0802::Decoded DecodeFrames(int fd, const Mp3FrameIndex& index, int first, int end, uint8_t* out,
                                     size_t capacity) {
     TMyPlayer0802::Decoded result;
@@ -338,32 +376,65 @@ TMyPlayer0802::Decoded DecodeFrames(int fd, const Mp3FrameIndex& index, int firs
     const int64_t stop = SpanEnd(index, end);
     uint8_t* input = InputScratch(static_cast<size_t>(stop - begin));
     const int64_t got = PreadAll(fd, input, stop - begin, begin);
-    if (got <= 0 || mpg123_feed(mh, input, static_cast<size_t>(got)) != MPG123_OK) return result;
+    if (got <= 0 || !FeedFrames(mh, index, from, input, begin, got)) return result;
 
-    bool gotData = false;
+    // Appends `bytes` of sound (silence when `audio` is null); false when they do not fit.
+    const auto append = [&](const unsigned char* audio, size_t bytes) {
+        if (bytes > capacity - result.bytes) return false;  // the sound ends at the last frame that fits
+        if (out && audio) std::memcpy(out + result.bytes, audio, bytes);
+        if (out && !audio) std::memset(out + result.bytes, 0, bytes);
+        result.bytes += bytes;
+        return true;
+    };
+    bool gotData = false, ended = false;
+    int64_t next = first;    // the frame whose sound comes next
+    size_t frameBytes = 0;   // the sound of one frame
+    // A frame the decoder fails on is passed over; the fed frames bound how often that can happen.
+    int64_t errorsLeft = static_cast<int64_t>(end - from) + 16;
     for (;;) {
         off_t num = 0;
         unsigned char* audio = nullptr;
         size_t bytes = 0;
         const int rc = mpg123_decode_frame(mh, &num, &audio, &bytes);
         if (rc == MPG123_NEW_FORMAT) {
-            if (gotData) break;  // a change of format ends the range, so the header stays true
             long rate = 0;
             int channels = 0, encoding = 0;
-            if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_SIGNED_16)
+            if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_SIGNED_16) {
+                ended = true;
                 break;
+            }
+            if (gotData && (rate != result.rate || channels != result.channels)) {
+                ended = true;  // a change of format ends the range, so the header stays true
+                break;
+            }
             result.rate = static_cast<int>(rate);
             result.channels = channels;
             continue;
         }
-        if (rc != MPG123_OK) break;  // MPG123_NEED_MORE: all fed; an error ends the range early
+        if (rc == MPG123_NEED_MORE) break;  // all fed
+        if (rc != MPG123_OK) {
+            if (--errorsLeft < 0) break;
+            continue;
+        }
         const int64_t frame = static_cast<int64_t>(from) + static_cast<int64_t>(num);
         if (frame >= end) break;
-        if (frame < first || bytes == 0) continue;
-        if (bytes > capacity - result.bytes) break;  // the sound ends at the last frame that fits
-        if (out) std::memcpy(out + result.bytes, audio, bytes);
-        result.bytes += bytes;
+        if (frame < first || bytes == 0) {
+            next = std::max(next, frame + 1);
+            continue;
+        }
+        frameBytes = bytes;
+        bool fits = true;
+        for (; fits && next < frame; ++next) fits = append(nullptr, bytes);
+        if (!fits || !append(audio, bytes)) {
+            ended = true;
+            break;
+        }
+        next = frame + 1;
         gotData = true;
+    }
+    // Frames at the end of the range that gave nothing are silence too.
+    for (; gotData && !ended && next < end; ++next) {
+        if (!append(nullptr, frameBytes)) break;
     }
     result.ok = gotData && result.channels > 0 && result.rate > 0;
     if (!result.ok) result.bytes = 0;
@@ -446,21 +517,19 @@ bool ParseMp3FrameHeader(const uint8_t* p, Mp3FrameHeader& out) {
     if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
     const int bitrateIndex = (p[2] >> 4) & 0x0F;
     const int rateIndex = (p[2] >> 2) & 0x03;
-    if (bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return false;
+    const int versionBits = (p[1] >> 3) & 0x03;
+    const int layerBits = (p[1] >> 1) & 0x03;
+    // Bitrate index 0 (free format) gives no frame length; 15, rate index 3 and the reserved
+    // version (01) and layer (00) are no MPEG audio.
+    if (bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3 || versionBits == 1 || layerBits == 0) return false;
 
     static constexpr int kVersion[4] = {3, -1, 2, 1};
     static constexpr int kLayer[4] = {-1, 3, 2, 1};
     Mp3FrameHeader h;
-    h.Version = kVersion[(p[1] >> 3) & 0x03];
-    h.Layer = kLayer[(p[1] >> 1) & 0x03];
-    if (h.Version == -1 || h.Layer == -1) {
-        h.BitrateKbps = 1;
-    } else if (h.Version == 1) {
-        h.BitrateKbps = kBitrateV1[h.Layer - 1][bitrateIndex];
-    } else {
-        h.BitrateKbps = kBitrateLsf[h.Layer == 1 ? 0 : 1][bitrateIndex];
-    }
-    h.SampleRate = h.Version == -1 ? 1 : kSampleRate[h.Version - 1][rateIndex];
+    h.Version = kVersion[versionBits];
+    h.Layer = kLayer[layerBits];
+    h.BitrateKbps = h.Version == 1 ? kBitrateV1[h.Layer - 1][bitrateIndex] : kBitrateLsf[h.Layer == 1 ? 0 : 1][bitrateIndex];
+    h.SampleRate = kSampleRate[h.Version - 1][rateIndex];
     h.Padding = (p[2] >> 1) & 0x01;
     h.Channels = ((p[3] >> 6) & 0x03) == 3 ? 1 : 2;
     out = h;

@@ -26,10 +26,10 @@ namespace lq {
 
 // The fields of one frame header (the first four bytes of a frame, big-endian).
 struct Mp3FrameHeader {
-    int Version = 0;      // 1 MPEG-1, 2 MPEG-2, 3 MPEG-2.5, -1 reserved
-    int Layer = 0;        // 1, 2, 3; -1 reserved
-    int BitrateKbps = 0;  // 1 when the version or the layer is reserved
-    int SampleRate = 0;   // Hz; 1 for a reserved version
+    int Version = 0;      // 1 MPEG-1, 2 MPEG-2, 3 MPEG-2.5
+    int Layer = 0;        // 1, 2, 3
+    int BitrateKbps = 0;
+    int SampleRate = 0;   // Hz
     int Channels = 0;     // 1 or 2
     int Padding = 0;      // 0 or 1
     // Frame length in bytes without the padding byte (single precision, as the chain rule uses it).
@@ -37,11 +37,13 @@ struct Mp3FrameHeader {
 };
 
 // True when the four bytes at `p` (which must be inside the data) form a header the reader takes:
-// sync bits, bitrate index neither 0 nor 15, sample-rate index not 3. Fills `out` then.
+// sync bits, neither the reserved version nor the reserved layer, bitrate index neither 0 (free
+// format: no length to compute) nor 15, sample-rate index not 3. Fills `out` then.
 bool ParseMp3FrameHeader(const uint8_t* p, Mp3FrameHeader& out);
 
 // A frame after which the chain breaks (junk, a tag, a join of two files) and goes on at the next
-// run of three frames: `frame` indexes the table, and its bytes end at `end`, before the next entry.
+// run of three frames after its bytes, or at a header a few bytes past them: `frame` indexes the
+// table, and its bytes end at `end`, at or before the next entry.
 struct Mp3ChainBreak {
     uint32_t frame = 0;
     uint32_t end = 0;

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "core/FileVersion.h"
+#include "ui/ReadableText.h"
 #include "ui_TabSheet6.h"
 
 namespace lq {
@@ -15,9 +16,7 @@ void SetLabelFont(QLabel* label, int pixels, const QColor& color, bool underline
     f.setPixelSize(pixels);
     f.setUnderline(underline);
     label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
+    if (color.isValid()) ShowTextIn(label, color);
 }
 
 }  // namespace
@@ -35,8 +34,8 @@ AboutPage::AboutPage(QWidget* tabSheet, UrlOpener* opener, ProgramVersion versio
     : ui_(std::make_unique<Ui::TabSheet6>()), opener_(opener ? opener : &desktop_), version_(version) {
     ui_->setupUi(tabSheet);
     SetLabelFont(ui_->Label5, 24, QColor(0, 0, 128));
-    SetLabelFont(ui_->Label12, 15, ui_->Label12->palette().color(QPalette::WindowText));
-    SetLabelFont(ui_->Label13, 15, ui_->Label13->palette().color(QPalette::WindowText));
+    SetLabelFont(ui_->Label12, 15, QColor());
+    SetLabelFont(ui_->Label13, 15, QColor());
     SetLabelFont(ui_->Label4, 24, QColor(128, 0, 0), true);
     ui_->Label4->setText(QUrl(QString::fromLatin1(kSiteAddress)).host());
     ui_->Label4->installEventFilter(this);

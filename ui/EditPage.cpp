@@ -13,6 +13,7 @@
 #include "core/Words.h"
 #include "core/WriteReports.h"
 #include "platform/Cp1251.h"
+#include "ui/RowKeys.h"
 #include "ui/WidgetFonts.h"
 #include "ui_TabSheet2.h"
 
@@ -67,6 +68,7 @@ EditPage::EditPage(QWidget* tabSheet, const AppContext& ctx, SentenceBoard& boar
     ui_->AddTxt->setItemDelegate(new TabStopDelegate(20, ui_->AddTxt));
     connect(ui_->ReplBtnEd, &QPushButton::clicked, this, &EditPage::ReplBtnEdClick);
     connect(ui_->ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
+    ActOnRowKeys(ui_->ListBox1, [this] { ListBox1DblClick(); });
 }
 
 EditPage::~EditPage() = default;

@@ -48,7 +48,7 @@ public:
 
     void OnShow() override;    // TabSheet2Show
     void ReplBtnEdClick();     // Replace
-    void ListBox1DblClick();   // switch the selected word's mark
+    void ListBox1DblClick();   // switch the selected word's mark (also Return, Enter, Space)
 
 private:
     AppContext ctx_;

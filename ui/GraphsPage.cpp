@@ -5,6 +5,7 @@
 
 #include "core/AppContext.h"
 #include "core/AppState.h"
+#include "platform/HiDpi.h"
 #include "ui_TabSheet4.h"
 
 namespace lq {
@@ -27,6 +28,7 @@ void GraphCanvas::mouseMoveEvent(QMouseEvent* event) { emit MouseMoved(event->bu
 GraphsPage::GraphsPage(QWidget* tabSheet, const AppContext& ctx)
     : ctx_(ctx), ui_(std::make_unique<Ui::TabSheet4>()),
       bitmap_(kGraphBitmapSize, kGraphBitmapSize, QImage::Format_RGB32) {
+    // Made again at the canvas's device pixel ratio when painted (see PaintProgressGraph).
     ui_->setupUi(tabSheet);
     bitmap_.fill(Qt::white);
     ui_->GrphsView->SetBitmap(&bitmap_);
@@ -56,6 +58,9 @@ void GraphsPage::OnShow() {
 
 void GraphsPage::PaintProgressGraph() {
     const GraphCanvas* c = ui_->GrphsView;
+    // As sharp as the screen: the graph bitmap at the canvas's device pixel ratio.
+    if (bitmap_.devicePixelRatio() != c->devicePixelRatioF())
+        bitmap_ = DeviceImage(QSize(kGraphBitmapSize, kGraphBitmapSize), c->devicePixelRatioF());
     PaintGraph(bitmap_, BuildGraphItems(history_, view_, c->width(), c->height()), c->width(), c->height());
 }
 

@@ -25,8 +25,10 @@
 #include "pages/SettingValues.h"
 #include "platform/Cp1251.h"
 #include "platform/Fonts.h"
+#include "platform/HiDpi.h"
 #include "platform/Prompter.h"
 #include "ui/Log.h"
+#include "ui/ReadableText.h"
 #include "ui/ScoreLabels.h"
 #include "ui/WorkPlace.h"
 #include "ui_TabSheet1.h"
@@ -38,10 +40,12 @@ inline constexpr uint32_t kSentenceTextColor = 0xDCDCDC;  // background of the t
 inline constexpr int kTypingFontPixels = 21;
 inline constexpr int kSentenceFontPixels = 16;
 
+inline constexpr uint32_t kTypingEditColor = 0xFFFF00;    // aqua, as the typing edits are laid out
+inline constexpr uint32_t kScoreColor = 0xFF0000;         // blue
+inline constexpr uint32_t kNewSentenceColor = 0x0000FF;   // red
+
 void SetBackground(QWidget* w, uint32_t bgr) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, BgrColor(bgr));
-    w->setPalette(p);
+    ShowFieldIn(w, BgrColor(bgr));
     w->setAutoFillBackground(true);
 }
 
@@ -62,6 +66,13 @@ LearnPage::LearnPage(QWidget* tabSheet, const AppContext& ctx, SentenceBoard& bo
     for (QLineEdit* e : {static_cast<QLineEdit*>(ui_->InpWrdED0), static_cast<QLineEdit*>(ui_->InpWrdED1),
                          static_cast<QLineEdit*>(ui_->InpWrdED2), static_cast<QLineEdit*>(ui_->InpWrdED3)})
         e->setFont(TahomaPixels(kTypingFontPixels));
+    for (QLineEdit* e : {static_cast<QLineEdit*>(ui_->InpWrdED0), static_cast<QLineEdit*>(ui_->InpWrdED1),
+                         static_cast<QLineEdit*>(ui_->InpWrdED2), static_cast<QLineEdit*>(ui_->InpWrdED3)})
+        ShowFieldIn(e, BgrColor(kTypingEditColor));
+    // The mark of a new sentence is a signal in large letters: 3:1 is its need (and the red's on a
+    // light grey window).
+    ShowTextIn(ui_->Label1, BgrColor(kNewSentenceColor), 3.0);
+    for (QLabel* l : {ui_->ScoreLbl, ui_->Score2Lbl, ui_->DaysLeftLbl}) ShowTextIn(l, BgrColor(kScoreColor));
     for (QLabel* l : {static_cast<QLabel*>(ui_->BeforeText), ui_->AfterText}) {
         l->setFont(TahomaPixels(kSentenceFontPixels));
         l->setTextFormat(Qt::PlainText);
@@ -81,6 +92,11 @@ LearnPage::LearnPage(QWidget* tabSheet, const AppContext& ctx, SentenceBoard& bo
     connect(ui_->WorkPlace, &WorkPlace::MouseReleased, this,
             [this](Qt::MouseButton b, QPoint) { WorkPlaceMouseUp(b); });
     connect(ui_->WorkPlace, &WorkPlace::DoubleClicked, this, [this] { WorkPlaceDblClick(); });
+    // Shown on a screen of another scale: the board is drawn anew at its resolution.
+    connect(ui_->WorkPlace, &WorkPlace::ResolutionChanged, this, [this] {
+        CreateWorkBitmap();
+        DrawWorkPlace();
+    }, Qt::DirectConnection);
     for (TypingEdit* e : typingEdits_) {
         e->installEventFilter(this);
         connect(e, &QLineEdit::textChanged, this, [this] { InpWrdED1Change(); });
@@ -112,7 +128,7 @@ void LearnPage::SetTextColors() {
 
 void LearnPage::CreateWorkBitmap() {
     const int height = std::max(tab_->height(), ui_->WorkPlace->height());
-    workBitmap_ = QImage(ui_->WorkPlace->width(), height, QImage::Format_RGB32);
+    workBitmap_ = DeviceImage(QSize(ui_->WorkPlace->width(), height), ui_->WorkPlace->devicePixelRatioF());
     workBitmap_.fill(BgrColor(kBoardColor));
 }
 
@@ -207,7 +223,7 @@ void LearnPage::PrepareCurrentItem() {
 }
 
 void LearnPage::DrawWorkPlace() {
-    if (workBitmap_.isNull()) CreateWorkBitmap();
+    if (workBitmap_.isNull() || workBitmap_.devicePixelRatio() != ui_->WorkPlace->devicePixelRatioF()) CreateWorkBitmap();
     tiles_.Draw(workBitmap_, boardFont_, metrics_->Ascent());
     const QPoint origin = ui_->WorkPlace->pos();
     for (const WordTile& t : board_.WordTiles) {
@@ -316,8 +332,7 @@ void LearnPage::ColourTypingEdits(int active) {
         const uint32_t colour = k == active ? kActiveEditColor : kOtherEditColor;
         if (editColours_[static_cast<size_t>(k)] == colour) continue;
         editColours_[static_cast<size_t>(k)] = colour;
-        typingEdits_[static_cast<size_t>(k)]->setStyleSheet(
-            QStringLiteral("background-color: %1;").arg(BgrColor(colour).name()));
+        ShowFieldIn(typingEdits_[static_cast<size_t>(k)], BgrColor(colour));
     }
 }
 

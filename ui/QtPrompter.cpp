@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include "ui/OutsideText.h"
+
 namespace lq {
 namespace {
 
@@ -26,12 +28,23 @@ bool CanShowBox() {
 
 }  // namespace
 
+std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& caption, MsgIcon icon,
+                                            MsgButtons buttons) {
+    const bool yesNo = buttons == MsgButtons::YesNo;
+    auto box = std::make_unique<QMessageBox>(BoxIcon(icon), caption, QString(),
+                                             yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);  // before the text: it is never laid out as rich text
+    box->setText(text);
+    box->setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    ShowLabelsAsPlainText(box.get());
+    return box;
+}
+
 MsgResult QtPrompter::Show(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons) {
     if (!CanShowBox()) return StderrPrompter().Show(text, caption, icon, buttons);
     const bool yesNo = buttons == MsgButtons::YesNo;
-    QMessageBox box(BoxIcon(icon), caption, text, yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
-    box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
-    const int answer = box.exec();
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(text, caption, icon, buttons);
+    const int answer = box->exec();
     if (!yesNo) return MsgResult::Ok;
     return answer == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
 }

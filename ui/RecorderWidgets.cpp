@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/CNumbers.h"
+#include "platform/HiDpi.h"
 #include "recorder/DrawWave.h"
 
 namespace lq {
@@ -13,8 +14,17 @@ WaveView::WaveView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_Opaq
 
 QSize WaveView::PictureSize() const { return rec::BoundedViewSize(width(), height()); }
 
+bool WaveView::PictureFits() const {
+    return picture_.size() == rec::BoundedViewSize(DevicePixels(PictureSize(), devicePixelRatioF())) &&
+           picture_.devicePixelRatio() == devicePixelRatioF();
+}
+
 void WaveView::RenderNow(const std::function<void(QImage&)>& render) {
-    if (picture_.size() != PictureSize()) picture_ = QImage(PictureSize(), QImage::Format_RGB32);
+    // At the screen's resolution: the waveform is walked and stroked in its pixels.
+    if (!PictureFits()) {
+        picture_ = QImage(rec::BoundedViewSize(DevicePixels(PictureSize(), devicePixelRatioF())), QImage::Format_RGB32);
+        if (!picture_.isNull()) picture_.setDevicePixelRatio(devicePixelRatioF());
+    }
     if (picture_.isNull()) return;
     if (render)
         render(picture_);
@@ -29,7 +39,7 @@ void WaveView::Redraw(const std::function<void(QImage&)>& render) {
 }
 
 void WaveView::paintEvent(QPaintEvent*) {
-    if (!fresh_ || picture_.size() != PictureSize()) RenderNow(Render);
+    if (!fresh_ || !PictureFits()) RenderNow(Render);
     fresh_ = false;
     QPainter p(this);
     p.drawImage(0, 0, picture_);

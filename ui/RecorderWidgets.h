@@ -34,6 +34,8 @@ private:
     void RenderNow(const std::function<void(QImage&)>& render);
     // The view's size, bounded (rec::BoundedViewSize).
     QSize PictureSize() const;
+    // The picture has the view's size at the view's device pixel ratio.
+    bool PictureFits() const;
     QImage picture_;
     bool fresh_ = false;  // picture_ was drawn by Redraw and not yet shown
 };

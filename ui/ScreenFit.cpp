@@ -4,6 +4,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "core/WindowFit.h"
 
@@ -16,7 +17,8 @@ const QScreen* ScreenOf(const QWidget& window, QPoint corner) {
     return QGuiApplication::primaryScreen();
 }
 
-WindowGeometry FittedGeometry(const QWidget& window, const WindowGeometry& wanted) {
+// `bar` > 0: the window shows its content in a scroll area (FitScrolledWindowToArea).
+WindowGeometry FittedGeometry(const QWidget& window, const WindowGeometry& wanted, int bar = 0) {
     const QScreen* screen = ScreenOf(window, QPoint(wanted.Left, wanted.Top));
     if (!screen) return wanted;
     const QRect a = screen->availableGeometry();
@@ -24,8 +26,9 @@ WindowGeometry FittedGeometry(const QWidget& window, const WindowGeometry& wante
     const QSize extra = window.frameGeometry().size() - window.geometry().size();
     QSize minimum = window.minimumSize();
     if (const QLayout* layout = window.layout()) minimum = minimum.expandedTo(layout->totalMinimumSize());
-    return FitWindowToArea(wanted, {a.x(), a.y(), a.width(), a.height()},
-                           {extra.width(), extra.height(), minimum.width(), minimum.height()});
+    const ScreenArea area{a.x(), a.y(), a.width(), a.height()};
+    const WindowFrame frame{extra.width(), extra.height(), minimum.width(), minimum.height()};
+    return bar > 0 ? FitScrolledWindowToArea(wanted, area, frame, bar) : FitWindowToArea(wanted, area, frame);
 }
 
 }  // namespace
@@ -36,6 +39,21 @@ void PlaceOnScreen(QWidget& window, const WindowGeometry& wanted) {
     // window manager keeps only a position the window asked for (it places the others itself).
     window.move(shown.Left, shown.Top);
     window.resize(shown.Width, shown.Height);
+}
+
+void PlaceScrolledOnScreen(QWidget& window, QPoint corner, QSize content, int bar) {
+    // The content's size when the area holds it (and no more); what the area allows otherwise,
+    // down to the scroll area's own minimum.
+    window.setMinimumSize(0, 0);
+    window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const WindowGeometry shown =
+        FittedGeometry(window, {corner.x(), corner.y(), content.height(), content.width()}, std::max(bar, 1));
+    const QSize size(shown.Width, shown.Height);
+    window.setMaximumSize(size.expandedTo(content));
+    if (size == content) window.setMinimumSize(content);
+    if (window.pos() != QPoint(shown.Left, shown.Top) || !window.testAttribute(Qt::WA_Moved))
+        window.move(shown.Left, shown.Top);
+    window.resize(size);
 }
 
 void KeepOnScreen(QWidget& window) {

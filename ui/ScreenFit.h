@@ -3,6 +3,9 @@
 // creation, with the geometry of the settings file, and each time it is shown.
 #include "core/Settings.h"
 
+#include <QPoint>
+#include <QSize>
+
 class QWidget;
 
 namespace lq {
@@ -13,5 +16,10 @@ namespace lq {
 void PlaceOnScreen(QWidget& window, const WindowGeometry& wanted);
 // The same with the geometry the window has now; for the windows' show events.
 void KeepOnScreen(QWidget& window);
+// A window that shows `content` in a scroll area whose bars are `bar` pixels thick: placed with
+// its frame's corner at `corner` and the content's size, both fitted (FitScrolledWindowToArea).
+// Where that size fits, the window keeps it (minimum and maximum); where it does not, the learner
+// may resize the window within the area and scroll.
+void PlaceScrolledOnScreen(QWidget& window, QPoint corner, QSize content, int bar);
 
 }  // namespace lq

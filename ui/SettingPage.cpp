@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "pages/SettingValues.h"
 #include "platform/Cp1251.h"
+#include "ui/RowKeys.h"
 #include "ui_TabSheet5.h"
 
 namespace lq {
@@ -67,6 +68,7 @@ SettingPage::SettingPage(QWidget* tabSheet, const AppContext& ctx)
     connect(u.ModulList, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) emit ModuleListDoubleClicked(index.row());
     });
+    ActOnRowKeys(u.ModulList, [this] { emit ModuleListDoubleClicked(ui_->ModulList->currentIndex().row()); });
     connect(u.SpeedButton5, &QToolButton::clicked, this, &SettingPage::SoundCheckVariablesClicked);
     connect(u.SpeedButton2, &QToolButton::clicked, this, &SettingPage::SoundCheckSound1Clicked);
     connect(u.SpeedButton4, &QToolButton::clicked, this, &SettingPage::SoundCheckSound2Clicked);

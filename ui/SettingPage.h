@@ -58,7 +58,9 @@ signals:
     void SelectAllModulesClicked();
     void UnselectAllModulesClicked();
     void DeleteModuleClicked();
-    void ModuleListDoubleClicked(int line);  // a line of ModulList (never an empty place)
+    // A double click on a line of ModulList (never an empty place), or Return, Enter or Space on
+    // its current line.
+    void ModuleListDoubleClicked(int line);
     void ModuleRowCountChanged(int rows);  // each time the page is shown: the list is read again
     // "Sound Check".
     void SoundCheckVariablesClicked();

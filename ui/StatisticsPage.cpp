@@ -14,6 +14,8 @@
 #include "platform/Cp1251.h"
 #include "platform/Fonts.h"
 #include "ui/PaintWait.h"
+#include "ui/ReadableText.h"
+#include "ui/RowKeys.h"
 #include "ui_TabSheet7.h"
 
 namespace lq {
@@ -90,9 +92,7 @@ StatisticsPage::StatisticsPage(QWidget* tabSheet, const AppContext& ctx)
 
     for (QLabel* value : {ui_->Label7, ui_->Label10}) {
         value->setFont(TahomaPixels(16));
-        QPalette p = value->palette();
-        p.setColor(QPalette::WindowText, QColor(0, 0, 128));  // navy
-        value->setPalette(p);
+        ShowTextIn(value, QColor(0, 0, 128));  // navy
     }
 
     auto* order = new QButtonGroup(this);
@@ -118,6 +118,7 @@ StatisticsPage::StatisticsPage(QWidget* tabSheet, const AppContext& ctx)
     connect(ui_->ByINP, &QToolButton::clicked, this, [this] { SelectOrder(WordOrder::ByAnswers); });
     connect(ui_->Edit2, &QLineEdit::textChanged, this, &StatisticsPage::FindWord);
     connect(grid, &QTableView::doubleClicked, this, [this] { ToggleMark(); });
+    ActOnRowKeys(grid, [this] { ToggleMark(); });
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid()) selectedGridRow_ = current.row();

@@ -74,7 +74,7 @@ public:
     void SelectOrder(WordOrder order);
     // The search box: makes the first word that does not sort before `text` the current row.
     void FindWord(const QString& text);
-    // Double click: marks the selected word (istate 1), or unmarks it when it was marked (1).
+    // Double click (or Return, Enter, Space): marks the selected word (istate 1), or unmarks it when it was marked (1).
     void ToggleMark();
     // The grid's row count follows state.WordStatCount (start-up and after an import).
     void UpdateRowCount();

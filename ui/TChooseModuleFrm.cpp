@@ -10,6 +10,7 @@
 #include "modules/ModuleFolder.h"
 #include "platform/Cp1251.h"
 #include "platform/FileNames.h"
+#include "ui/OutsideText.h"
 #include "ui/WidgetFonts.h"
 #include "ui_ChooseModuleFrm.h"
 
@@ -24,6 +25,7 @@ TChooseModuleFrm::TChooseModuleFrm(const AppContext& ctx, QWidget* parent)
     SetFontPixels(this, 11, QStringLiteral("Tahoma"));
     SetFontPixels(ui_->ListBox1, 16, QStringLiteral("Tahoma"));
     ui_->FileName->setVisible(false);
+    ShowLabelsAsPlainText(this);
     connect(ui_->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });

@@ -9,6 +9,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/Prompter.h"
+#include "ui/OutsideText.h"
 #include "ui/WidgetFonts.h"
 #include "ui_ProgressFrm.h"
 
@@ -22,6 +23,7 @@ TProgressFrm::TProgressFrm(QWidget* parent, ProgressRepaintThrottle::Clock clock
     SetFontPixels(this, 11);
     SetFontPixels(ui_->Label1, 16);
     SetFontPixels(ui_->Label2, 16);
+    ShowLabelsAsPlainText(this);
     setFixedSize(459, 142);
     trailing_.setSingleShot(true);
     connect(&trailing_, &QTimer::timeout, this, &TProgressFrm::PaintPendingReport);

@@ -10,6 +10,8 @@
 #include "platform/Prompter.h"
 #include "platform/SoundPlayer.h"
 #include "recorder/DrawWave.h"
+#include "ui/ReadableText.h"
+#include "ui/OutsideText.h"
 #include "ui/RecorderWidgets.h"
 #include "ui/ScreenFit.h"
 #include "ui/WidgetFonts.h"
@@ -24,6 +26,7 @@ TRecFrm::TRecFrm(const RecorderServices& services, QWidget* parent)
     setModal(true);
     SetFontPixels(this, 11, QStringLiteral("Tahoma"));
     SetFontPixels(ui_->Label1, 16, QStringLiteral("Tahoma"));
+    ShowLabelsAsPlainText(this);
     AudioCapture* capture = services.capture;
     if (!capture) {
         ownCapture_ = std::make_unique<SdlAudioCapture>();
@@ -165,7 +168,7 @@ void TRecFrm::PaintGrids() {
         return;
     }
     // The axis as it stands now: a grid painted after a zoom lies on the new axis.
-    canvas_.Resize(ui_->WvltView->width(), ui_->WvltView->height());
+    canvas_.Resize(ui_->WvltView->width(), ui_->WvltView->height(), ui_->WvltView->devicePixelRatioF());
     canvas_.Paint(grids_, model_->ViewCentre, model_->ViewWidth, static_cast<float>(logMin.LogMin));
     ui_->WvltView->update();
 }
@@ -233,15 +236,14 @@ void TRecFrm::FormResize() {
     ui_->Splitter1->setGeometry(0, h - panel5 - splitter, w, splitter);
     ui_->Panel5->setGeometry(0, h - panel5, w, panel5);
     ui_->WvltView->setGeometry(0, 0, w, panel5);
-    canvas_.Resize(w, panel5);
+    canvas_.Resize(w, panel5, ui_->WvltView->devicePixelRatioF());
     ui_->WvltView->SetPicture(&canvas_.Image());
 }
 
 void TRecFrm::ShowLabel() {
     ui_->Label1->setText(QString::fromStdString(model_->LabelText()));
-    QPalette pal = ui_->Label1->palette();
-    pal.setColor(QPalette::WindowText, model_->LabelRed() ? QColor(255, 0, 0) : QColor(0, 0, 0));
-    ui_->Label1->setPalette(pal);
+    // Red while recording, a signal with 3:1 as its need; else the theme's text colour.
+    ShowTextIn(ui_->Label1, model_->LabelRed() ? QColor(255, 0, 0) : QColor(), 3.0);
 }
 
 void TRecFrm::ShowRecordButton() { ui_->SpeedButton1->setEnabled(model_->RecordEnabled()); }

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStyle>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <map>
@@ -30,6 +32,7 @@
 #include "ui/ListPage.h"
 #include "ui/Log.h"
 #include "ui/ModulePanel.h"
+#include "ui/OutsideText.h"
 #include "ui/Page.h"
 #include "ui/ScreenFit.h"
 #include "ui/SettingPage.h"
@@ -193,7 +196,7 @@ public:
         if (w_.parts_->graphs) w_.parts_->graphs->InitScales();
     }
     void ShowSettings(const CommonSettings& settings, int left, int top) override {
-        PlaceOnScreen(w_, {left, top, w_.height(), w_.width()});
+        PlaceScrolledOnScreen(w_, {left, top}, w_.pagesSize_, w_.ScrollBarThickness());
         w_.learnPage_->ShowPlayDelay(settings.PlayDelay);
         if (w_.parts_->setting) w_.parts_->setting->ShowStartupSettings();
     }
@@ -237,16 +240,38 @@ TTessarinMF::TTessarinMF(Session& session, MainWindowServices services, QWidget*
     player_ = services_.player ? services_.player : &AppSoundPlayer();
 
     ui_->setupUi(this);
-    // The pages place their controls at fixed pixels: the window keeps the size they were laid
-    // out for, so that it is never mostly empty (maximised) nor cuts them off (shrunk).
-    ui_->centralwidget->setFixedSize(size());
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The pages place their controls at fixed pixels: they keep the size they were laid out for,
+    // and the window keeps it too where the screen holds it, so that it is never mostly empty
+    // (maximised). On a smaller screen (a scaled one) the window is as large as the screen allows
+    // and the pages scroll, so that every control can still be reached.
+    pagesSize_ = size();
+    ui_->centralwidget->setFixedSize(pagesSize_);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("PagesScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    // Not a stop of its own on the Tab road: the keyboard moves between the pages' controls, and
+    // the area follows the focus (below).
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAccessibleName(QStringLiteral("Pages"));
+    scroll->setWidget(takeCentralWidget());
+    setCentralWidget(scroll);
+    pagesScroll_ = scroll;
+    setFixedSize(pagesSize_);  // until the start-up places the window on its screen
+    // The keyboard brings the control it moves to into sight, however it got there: the whole
+    // control (the scroll area's own rule shows only an edit's cursor).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !pagesScroll_->widget()->isAncestorOf(now)) return;
+        const QPoint centre = now->mapTo(pagesScroll_->widget(), now->rect().center());
+        pagesScroll_->ensureVisible(centre.x(), centre.y(), now->width() / 2 + 8, now->height() / 2 + 8);
+    });
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     learnPage_ = std::make_unique<LearnPage>(ui_->TabSheet1, ctx_, Board());
     currentPage_ = ui_->Pages->currentIndex();
     connect(ui_->Pages, &QTabWidget::currentChanged, this, [this](int index) { PagesChanged(index); });
     ConnectOtherParts();
+    ShowLabelsAsPlainText(this);
 
     session_.Start(*view_);
 
@@ -339,14 +364,27 @@ void TTessarinMF::PagesChanged(int index) {
     }
 }
 
+int TTessarinMF::ScrollBarThickness() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this); }
+
 void TTessarinMF::showEvent(QShowEvent* event) {
-    KeepOnScreen(*this);
+    // Kept within the screen, which may have changed since the start-up (its scale too).
+    PlaceScrolledOnScreen(*this, pos(), pagesSize_, ScrollBarThickness());
     QMainWindow::showEvent(event);
     // Restoring a minimised window is not a page change.
     if (event->spontaneous() || pageShown_ || closed_) return;
     currentPage_ = ui_->Pages->currentIndex();
     pageShown_ = true;
     if (Page* page = PageOf(ui_->Pages->currentWidget())) page->OnShow();
+}
+
+void TTessarinMF::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // The window manager's frame is known only once it has framed the window: fitted again then,
+    // so that the frame too stands within the screen.
+    if (!framedFit_ && isVisible() && frameGeometry().size() != size()) {
+        framedFit_ = true;
+        QTimer::singleShot(0, this, [this] { PlaceScrolledOnScreen(*this, pos(), pagesSize_, ScrollBarThickness()); });
+    }
 }
 
 void TTessarinMF::hideEvent(QHideEvent* event) {

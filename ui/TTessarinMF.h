@@ -24,6 +24,7 @@ class TessarinMF;
 }
 
 class QPlainTextEdit;
+class QScrollArea;
 
 namespace lq {
 
@@ -102,6 +103,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     class StepHooks;
@@ -114,6 +116,7 @@ private:
     void PagesChanged(int index);
     void PlayCurrentSound();
     void LoadPictures();
+    int ScrollBarThickness() const;
 
     Session& session_;
     AppContext ctx_;  // the session's
@@ -132,6 +135,9 @@ private:
     struct OtherParts;
     std::unique_ptr<OtherParts> parts_;
 
+    QSize pagesSize_;                     // the size the pages are laid out for
+    QScrollArea* pagesScroll_ = nullptr;  // the pages' scroll area (the central widget)
+    bool framedFit_ = false;              // fitted again with the window manager's frame
     int currentPage_ = -1;     // the tab whose page was last shown
     bool pageShown_ = false;   // its OnShow ran and its OnHide not yet
     bool closed_ = false;

@@ -6,6 +6,8 @@
 
 #include "core/FileVersion.h"
 #include "platform/Prompter.h"
+#include "ui/ReadableText.h"
+#include "ui/OutsideText.h"
 #include "ui/WidgetFonts.h"
 #include "ui_WlcmScrnFrm.h"
 
@@ -22,7 +24,10 @@ TWlcmScrnFrm::TWlcmScrnFrm(QWidget* parent)
     SetFontPixels(this, 11);
     SetFontPixels(ui_->Label5, 24);
     SetFontPixels(ui_->VersionLbl, 24);
+    for (QWidget* l : {static_cast<QWidget*>(ui_->Label5), static_cast<QWidget*>(ui_->VersionLbl)})
+        ShowTextIn(l, QColor(0, 0, 128));  // navy
     SetFontPixels(ui_->StatusMem, 11);
+    ShowLabelsAsPlainText(this);
     ui_->OkBtn->hide();
     ui_->OkBtn->setEnabled(false);
     connect(ui_->OkBtn, &QPushButton::clicked, this, &TWlcmScrnFrm::OkBtnClick);

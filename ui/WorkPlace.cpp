@@ -11,6 +11,7 @@ WorkPlace::WorkPlace(QWidget* parent) : QWidget(parent) {
 }
 
 void WorkPlace::paintEvent(QPaintEvent*) {
+    if (image_ && !image_->isNull() && image_->devicePixelRatio() != devicePixelRatioF()) emit ResolutionChanged();
     QPainter p(this);
     if (image_) p.drawImage(0, 0, *image_);
 }

@@ -21,6 +21,9 @@ signals:
     void MouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint pos);
     void MouseReleased(Qt::MouseButton button, QPoint pos);
     void DoubleClicked();
+    // About to paint an image made for another device pixel ratio than the widget's (its window
+    // moved to a screen of another scale); a direct connection may replace the image.
+    void ResolutionChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -465,6 +465,29 @@ TEST(OperationWait, TheOtherThreadKeepsItsOwnWait) {
     EXPECT_GE(otherThread, LockedFile::kWaitMs - 20);
 }
 
+// The two threads share the connection: while the other thread holds it (inside a statement
+// that itself waits for the lock), this thread's operation waits behind it, and that wait is
+// counted against the operation's one budget rather than added to it.
+TEST(OperationWait, TimeHeldUpBehindTheOtherThreadCountsAgainstTheOperation) {
+    LockedFile f;
+    constexpr int kHeldMs = 300;
+    std::atomic<bool> holding{false};
+    std::thread otherThread([&] {
+        const ConnectionLock lock = f.learner.Lock();
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
+    });
+    while (!holding) std::this_thread::yield();
+    const long long ms = MsOf([&] {
+        const OperationWait wait(f.learner);
+        f.FiveReads();
+        EXPECT_TRUE(wait.Budget().Spent());
+    });
+    otherThread.join();
+    EXPECT_GE(ms, kHeldMs - 20);
+    EXPECT_LT(ms, kHeldMs + LockedFile::kWaitMs / 2) << "the held-up time and a full wait of its own";
+}
+
 TEST(OperationWait, AFreedLockLetsTheWaitingStatementRun) {
     LockedFile f;
     std::thread release([&] {

@@ -56,5 +56,44 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"emptyArea", {10, 10, 200, 200}, {0, 0, 0, 0}, {}, {0, 0, 1, 1}}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
 
+// The main window's pages (594 x 584) in a scroll area with 15-pixel scroll bars, framed by 2 x 30
+// pixels, on the areas of scaled screens (logical pixels).
+struct ScrolledCase {
+    const char* name;
+    WindowGeometry wanted;
+    ScreenArea area;
+    WindowGeometry shown;
+};
+
+void PrintTo(const ScrolledCase& c, std::ostream* os) { *os << c.name; }
+
+class FitScrolledWindowTest : public ::testing::TestWithParam<ScrolledCase> {};
+
+TEST_P(FitScrolledWindowTest, ShownGeometry) {
+    const ScrolledCase& c = GetParam();
+    const WindowGeometry g = FitScrolledWindowToArea(c.wanted, c.area, {2, 30, 100, 100}, 15);
+    EXPECT_EQ(g.Left, c.shown.Left);
+    EXPECT_EQ(g.Top, c.shown.Top);
+    EXPECT_EQ(g.Height, c.shown.Height);
+    EXPECT_EQ(g.Width, c.shown.Width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitScrolledWindowTest,
+    ::testing::Values(
+        // Scale 1 on 1920 x 1080 under a 30-pixel panel: the content's size, nothing added.
+        ScrolledCase{"fits", {10, 10, 584, 594}, {0, 30, 1920, 1050}, {10, 30, 584, 594}},
+        // Scale 2 on 1920 x 1080 (960 x 525 under the panel): cut in height, one bar's width added.
+        ScrolledCase{"scale2", {10, 10, 584, 594}, {0, 15, 960, 525}, {10, 15, 495, 609}},
+        // Scale 1.5 on 1366 x 768 (910 x 492).
+        ScrolledCase{"scale1_5", {100, 100, 584, 594}, {0, 20, 910, 492}, {100, 20, 462, 609}},
+        // Cut in width only: one bar's height added.
+        ScrolledCase{"narrow", {0, 0, 584, 594}, {0, 0, 500, 700}, {0, 0, 599, 498}},
+        // Cut on both sides: two bars whatever is added.
+        ScrolledCase{"small", {0, 0, 584, 594}, {0, 0, 400, 300}, {0, 0, 270, 398}},
+        // Cut by so little that the added bar does not fit either: as large as the area.
+        ScrolledCase{"justCut", {0, 0, 584, 594}, {0, 0, 604, 600}, {0, 0, 570, 602}}),
+    [](const ::testing::TestParamInfo<ScrolledCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace lq

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/Fonts.h"
+#include "platform/HiDpi.h"
+#include "tests/support/Sharpness.h"
 #include "learn/TextMetrics.h"
 #include "learn/TileBoard.h"
 
@@ -411,6 +413,33 @@ TEST_F(RenderTest, BoardColoursAndTileEdges) {
     EXPECT_EQ(image.pixelColor(T(placed).Left + 59, T(placed).Top + 17), QColor(0x80, 0x80, 0x80));
     EXPECT_EQ(image.pixelColor(T(placed).Left + 60, T(placed).Top + 17), QColor(0xF0, 0xF0, 0xC8));
     EXPECT_EQ(image.pixelColor(T(placed).Left + 30, T(placed).Top + 35), QColor(0xF0, 0xF0, 0xC8));
+}
+
+TEST_F(RenderTest, SharpAtTwiceTheDevicePixels) {
+    // At a device pixel ratio of 2 the board is the same picture in twice the pixels each way: the
+    // row lines two pixel rows thick, the board and the tiles' insides in 2 x 2 blocks, and only
+    // the words (and the tiles' rounded corners) drawn finer than a scaled-up picture could be.
+    const int placed = Add("word", 100, 4, 0, 80);
+    QImage plain = DeviceImage(QSize(582, 200), 1.0);
+    QImage sharp = DeviceImage(QSize(582, 200), 2.0);
+    ASSERT_EQ(sharp.size(), QSize(1164, 400));
+    board.Draw(plain, TahomaPoints(14), 19);
+    board.Draw(sharp, TahomaPoints(14), 19);
+    const QRect tile(T(placed).Left, T(placed).Top, T(placed).Width, T(placed).Height);
+    EXPECT_TRUE(test::SameOutside(sharp, plain, tile));
+    const QColor line(0xE6, 0xE6, 0xBE), boardColour(0xF0, 0xF0, 0xC8);
+    EXPECT_EQ(sharp.pixelColor(700, 85), boardColour);
+    EXPECT_EQ(sharp.pixelColor(700, 86), line);
+    EXPECT_EQ(sharp.pixelColor(700, 87), line);
+    EXPECT_EQ(sharp.pixelColor(700, 88), boardColour);
+    // The outline: two pixels wide at the tile's logical top edge.
+    EXPECT_EQ(sharp.pixelColor(2 * (T(placed).Left + 30), 2 * T(placed).Top), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(sharp.pixelColor(2 * (T(placed).Left + 30), 2 * T(placed).Top + 1), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(sharp.pixelColor(2 * (T(placed).Left + 30), 2 * T(placed).Top + 2), QColor(0xD2, 0xD2, 0xD2));
+    // The word: at the picture's resolution.
+    const QRect text(2 * (T(placed).Left + 6), 2 * (T(placed).Top + 6), 2 * (T(placed).Width - 12), 2 * 23);
+    EXPECT_GT(test::MixedBlocks(sharp, text), 20);
+    EXPECT_EQ(test::MixedBlocks(plain.scaled(plain.size() * 2), text), 0);
 }
 
 TEST_F(RenderTest, TahomaMeasuresAsOnTheWindowsCanvas) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "pages/Pictures.h"
 #include "tests/pages/PagesTestSupport.h"
@@ -25,9 +28,9 @@ std::string MakeProgressiveJpeg(int width, int height, QRgb color) {
     return test::MakeJpeg(width, height, color, true);
 }
 
-// The scan `index` (its SOS segment and entropy-coded data) repeated until it stands `times`
-// times. The files above hold no SOS bytes after their first Huffman table but in their scans.
-std::string RepeatScan(const std::string& jpeg, int index, int times) {
+// Where the scan `index` (its SOS segment and entropy-coded data) starts and ends. The files here
+// hold no SOS bytes after their first Huffman table but in their scans.
+std::pair<size_t, size_t> ScanBounds(const std::string& jpeg, int index) {
     size_t start = jpeg.find("\xFF\xC4");
     for (int i = 0; i <= index; ++i) start = jpeg.find("\xFF\xDA", start + 2);
     size_t end = start + 2;
@@ -37,10 +40,48 @@ std::string RepeatScan(const std::string& jpeg, int index, int times) {
         if (next != 0x00 && (next < 0xD0 || next > 0xD7)) break;
         end += 2;
     }
+    return {start, end};
+}
+
+// The scan `index` repeated until it stands `times` times.
+std::string RepeatScan(const std::string& jpeg, int index, int times) {
+    const auto [start, end] = ScanBounds(jpeg, index);
     const std::string scan = jpeg.substr(start, end - start);
     std::string out = jpeg.substr(0, end);
     out.reserve(jpeg.size() + scan.size() * static_cast<size_t>(times));
     for (int i = 1; i < times; ++i) out += scan;
+    return out + jpeg.substr(end);
+}
+
+// `bytes` right after the start marker.
+std::string AfterStart(const std::string& jpeg, const std::string& bytes) { return jpeg.substr(0, 2) + bytes + jpeg.substr(2); }
+
+// The restarts file with `count` more scans (copies of its second one) behind a reserved marker at
+// the start of its second scan's data, whose length word spans them. libjpeg meets the marker
+// inside a scan with restart intervals, steps over it looking for the next restart marker, and
+// so finds and reads the scans behind it.
+std::string HiddenScans(int count) {
+    const std::string jpeg = RestartsFixture();
+    const auto [start, end] = ScanBounds(jpeg, 1);
+    std::string hidden;
+    for (int i = 0; i < count; ++i) hidden += jpeg.substr(start, end - start);
+    const size_t length = hidden.size() + 2;
+    const size_t data = start + 2 + ((static_cast<unsigned char>(jpeg[start + 2]) << 8) | static_cast<unsigned char>(jpeg[start + 3]));
+    return jpeg.substr(0, data) + "\xFF\x02" + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + hidden +
+           jpeg.substr(data);
+}
+
+// A file of Qt's writer made 4:4:4 through its frame's sampling factors (every component at full
+// size, the dearest three components get), holding its DC scan and then `refinements` times its
+// last scan (with the Huffman table before it), which refines the luminance's whole band: a loop
+// over all coefficients of every block.
+std::string DearestJpeg(int width, int height, int refinements) {
+    std::string jpeg = MakeProgressiveJpeg(width, height, qRgb(90, 140, 200));
+    const size_t sof = jpeg.find("\xFF\xC2");
+    for (size_t c = 0; c < 3; ++c) jpeg[sof + 11 + 3 * c] = '\x11';
+    const size_t last = ScanBounds(jpeg, 8).second, end = ScanBounds(jpeg, 9).second;
+    std::string out = jpeg.substr(0, ScanBounds(jpeg, 0).second);
+    for (int i = 0; i < refinements; ++i) out += jpeg.substr(last, end - last);
     return out + jpeg.substr(end);
 }
 
@@ -58,6 +99,45 @@ std::string DeclareSize(std::string jpeg, int width, int height) {
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What a piece of work cost: the time, this thread's processor time (what a loaded machine
+// disturbs least), and how far the process's peak resident memory rose above what it held at the
+// start (Linux's peak is reset then; nothing when it cannot be).
+struct WorkCost {
+    double Seconds = 0;
+    double CpuSeconds = 0;
+    std::optional<double> PeakGrowthMb;
+    std::string Text() const {
+        return std::to_string(Seconds) + " s, " + std::to_string(CpuSeconds) + " s of processor, " +
+               (PeakGrowthMb ? std::to_string(*PeakGrowthMb) + " MB" : std::string("memory not measured"));
+    }
+};
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+long ProcessStatusKb(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+    return -1;
+}
+
+template <class Work>
+WorkCost Measure(Work&& work) {
+    std::ofstream clear("/proc/self/clear_refs");
+    const bool peakReset = static_cast<bool>(clear << "5" << std::flush);
+    const long startKb = ProcessStatusKb("VmRSS:");
+    const double cpuStart = ThreadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    WorkCost cost{SecondsSince(start), ThreadCpuSeconds() - cpuStart, std::nullopt};
+    if (peakReset && startKb >= 0) cost.PeakGrowthMb = (ProcessStatusKb("VmHWM:") - startKb) / 1024.0;
+    return cost;
 }
 
 class PicturesFile : public ::testing::Test {
@@ -163,8 +243,11 @@ TEST(JpegOutline, SegmentsAreWalkedNotSearched) {
         {"cut inside its last scan", fixture.substr(0, fixture.size() - 40), 32, {true, 64, 48, 10}},
         {"counting stops past the limit", RepeatScan(fixture, 0, 10000), 32, {true, 64, 48, 33}},
         {"the frame's size", DeclareSize(test::MakeJpeg(8, 8, qRgb(1, 2, 3)), 5790, 5790), 32, {true, 5790, 5790, 1}},
-        {"no JPEG", std::string(300, 'x'), 32, {}},
-        {"only the start marker", std::string("\xFF\xD8", 2), 32, {}},
+        {"a TEM, restart markers, stray bytes and a stuffed 0xFF00 between segments",
+         AfterStart(fixture, std::string("\xFF\x01\xFF\xD3\xFF\xFF\xD5stray\xFF\x00x", 16)), 32, {true, 64, 48, 10}},
+        {"a DNL segment", AfterStart(fixture, std::string("\xFF\xDC\x00\x04\x00\x30", 6)), 32, {true, 64, 48, 10}},
+        {"nothing is read after EOI", fixture + std::string("\xFF\xE0\x00\x00\xFF\x02", 6) + RepeatScan(fixture, 0, 40), 32,
+         {true, 64, 48, 10}},
     };
     for (const Case& c : cases) {
         const JpegOutline o = ReadJpegOutline(c.jpeg.data(), c.jpeg.size(), c.scanLimit);
@@ -172,6 +255,7 @@ TEST(JpegOutline, SegmentsAreWalkedNotSearched) {
         EXPECT_EQ(o.Width, c.expected.Width) << c.what;
         EXPECT_EQ(o.Height, c.expected.Height) << c.what;
         EXPECT_EQ(o.Scans, c.expected.Scans) << c.what;
+        EXPECT_EQ(o.Fault, "") << c.what;
     }
     const std::string progressive = MakeProgressiveJpeg(40, 30, qRgb(9, 90, 200));
     EXPECT_EQ(ReadJpegOutline(progressive.data(), progressive.size()).Scans, 10);  // libjpeg's script
@@ -185,6 +269,54 @@ TEST(JpegOutline, SegmentsAreWalkedNotSearched) {
         ASSERT_LE(o.Scans, 10) << n;
         lastScans = o.Scans;
     }
+}
+
+// Whatever libjpeg would read otherwise than the walk, or stop at with an error, ends the walk
+// with a fault: the picture is not decoded.
+TEST(JpegOutline, WhatTheDecoderDoesNotReadThroughIsAFault) {
+    test::EnsureGuiApp();
+    const std::string f = RestartsFixture();
+    const size_t sof = f.find("\xFF\xC2");
+    const std::string frame = f.substr(sof, 19);
+    const size_t firstScan = ScanBounds(f, 0).first;
+    auto patched = [&f](size_t at, char byte) {
+        std::string out = f;
+        out[at] = byte;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string jpeg;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"an APP0 of length 0 (libjpeg reads it as empty)", AfterStart(f, std::string("\xFF\xE0\x00\x00", 4)), "marker 0xE0 with length 0"},
+        {"an APP0 of length 1", AfterStart(f, std::string("\xFF\xE0\x00\x01", 4)), "marker 0xE0 with length 1"},
+        {"an APP15 of length 0", AfterStart(f, std::string("\xFF\xEF\x00\x00", 4)), "marker 0xEF with length 0"},
+        {"a COM of length 1", AfterStart(f, std::string("\xFF\xFE\x00\x01", 4)), "marker 0xFE with length 1"},
+        {"a DNL of length 0", AfterStart(f, std::string("\xFF\xDC\x00\x00", 4)), "marker 0xDC with length 0"},
+        {"a DHT of length 0", AfterStart(f, std::string("\xFF\xC4\x00\x00", 4)), "marker 0xC4 with length 0"},
+        {"scans behind a reserved marker in a scan", HiddenScans(100), "marker 0x02 that the decoder does not read through"},
+        {"JPG0", AfterStart(f, std::string("\xFF\xF0\x00\x04" "ab", 6)), "marker 0xF0 that the decoder does not read through"},
+        {"DHP", AfterStart(f, std::string("\xFF\xDE\x00\x04" "ab", 6)), "marker 0xDE that the decoder does not read through"},
+        {"a lossless frame", patched(sof + 1, '\xC3'), "marker 0xC3 that the decoder does not read through"},
+        {"a second start marker", AfterStart(f, std::string("\xFF\xD8", 2)), "marker 0xD8 that the decoder does not read through"},
+        {"a second frame", f.substr(0, firstScan) + frame + f.substr(firstScan), "a second frame"},
+        {"a scan before the frame", AfterStart(f, f.substr(firstScan, 14)), "a scan before the frame"},
+        {"a scan header naming 4 components in 12 bytes", patched(firstScan + 4, '\x04'), "a scan header of 12 bytes"},
+        {"a scan header naming no component", patched(firstScan + 4, '\x00'), "a scan header of 12 bytes"},
+        {"a frame header naming 2 components in 17 bytes", patched(sof + 9, '\x02'), "a frame header of 17 bytes"},
+        {"12-bit samples", patched(sof + 4, '\x0C'), "a frame of 12-bit samples"},
+        {"5 components",
+         std::string("\xFF\xD8\xFF\xC0\x00\x17\x08\x00\x10\x00\x10\x05", 12) + std::string(15, '\x11') + f.substr(firstScan),
+         "a frame of 5 components"},
+        {"a segment running past the end", f.substr(0, sof + 10), "marker 0xC2 running past the end of the data"},
+        {"cut before a length", f.substr(0, sof + 2), "marker 0xC2 cut before its length"},
+        {"no start marker", std::string(300, 'x'), "no start marker"},
+        {"only the start marker", std::string("\xFF\xD8", 2), "no frame"},
+        {"no scan before EOI", f.substr(0, firstScan) + "\xFF\xD9" + f.substr(firstScan), "no scan"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadJpegOutline(c.jpeg.data(), c.jpeg.size()).Fault, c.fault) << c.what;
 }
 
 // ---- pictures that would hold the window or fill the memory ----
@@ -212,6 +344,13 @@ std::vector<HostilePicture> HostilePictures() {
         {"declared 0 high", DeclareSize(test::MakeJpeg(8, 8, qRgb(200, 10, 10)), 100, 0), false, {}},
         {"a real 2049 x 2048", test::MakeJpeg(2049, 2048, qRgb(30, 30, 30)), false, {}},
         {"a real 4096 x 4096", MakeProgressiveJpeg(4096, 4096, qRgb(255, 255, 255)), false, {}},
+        {"4 megapixels, an AC scan 5,000 times behind an APP0 of length 0",
+         AfterStart(RepeatScan(wide, 1, 5000), std::string("\xFF\xE0\x00\x00", 4)), false, {}},
+        {"the same behind a COM of length 1", AfterStart(RepeatScan(wide, 1, 5000), std::string("\xFF\xFE\x00\x01", 4)), false, {}},
+        {"100 scans behind a reserved marker inside a scan", HiddenScans(100), false, {}},
+        {"4 megapixels in 12 scans", RepeatScan(wide, 9, 3), true, {2048, 2048}},
+        {"4 megapixels in 13 scans", RepeatScan(wide, 9, 4), false, {}},
+        {"a megapixel in 32 scans", RepeatScan(MakeProgressiveJpeg(1024, 1024, qRgb(5, 5, 5)), 9, 23), true, {1024, 1024}},
     };
 }
 
@@ -255,6 +394,15 @@ protected:
                                                     test::MakeJpeg(40, 25, qRgb(0, 0, 255))}));
         withFile = f.InsertSound("unit.mp3");
         withoutFile = f.InsertSound("nothing.mp3");
+    }
+    // Loads a sentence whose five pictures are `jpegs` (numbers 0 to 4 of a module of their own);
+    // the cost is recorded with the test's result.
+    WorkCost LoadFivePictures(const std::vector<std::string>& jpegs) {
+        f.dir.Write("Data/measured.ims", test::MakeIms(jpegs));
+        f.state.CurrentItemId = f.InsertItem("Five pictures.", f.InsertSound("measured.mp3"), 5, {0, 1, 2, 3, 4});
+        const WorkCost cost = Measure([this] { LoadItemImages(f.ctx, pictures); });
+        RecordProperty("cost", cost.Text());
+        return cost;
     }
     test::PagesFixture f;
     int withFile = 0, withoutFile = 0;
@@ -329,6 +477,37 @@ TEST_F(SentencePicturesLoad, HostilePicturesLeaveTheirSlotsEmptyAndTheLoadStaysQ
     f.state.CurrentItemId = mixed;
     LoadItemImages(f.ctx, pictures);
     EXPECT_EQ(pictures.Images[0].size(), QSize(64, 48));
+}
+
+// Five different 129 KB pictures of 2048 x 2048 with 5,500 scans each behind a segment libjpeg
+// reads as empty: each would take seconds to decode.
+TEST_F(SentencePicturesLoad, FivePictureBombsLoadWithinTheBudget) {
+    const std::string bomb = RepeatScan(MakeProgressiveJpeg(2048, 2048, qRgb(200, 120, 40)), 1, 5500);
+    std::vector<std::string> jpegs;
+    for (const char* empty : {"\xFF\xE0\x00\x00", "\xFF\xE0\x00\x01", "\xFF\xFE\x00\x00", "\xFF\xEF\x00\x01", "\xFF\xDC\x00\x00"})
+        jpegs.push_back(AfterStart(bomb, std::string(empty, 4)));
+    ASSERT_LE(jpegs[0].size(), static_cast<size_t>(kMaxPictureBytes));
+    ASSERT_GT(jpegs[0].size(), 125000u);
+    const WorkCost cost = LoadFivePictures(jpegs);
+    EXPECT_LT(cost.Seconds, 0.5);
+    EXPECT_LT(cost.PeakGrowthMb.value_or(0), 256.0);
+    EXPECT_EQ(pictures.Count, 0);
+}
+
+// The dearest pictures the bounds let through, under five numbers (so decoded five times):
+// 4 megapixels at full sampling in 12 scans, 11 of them loops over all coefficients of every block.
+// They take about 0.3 s of processor time here, 0.4 to 0.55 s with the machine's 8 cores loaded
+// 20 deep; the limit leaves room for a loaded machine and still catches a bound let go.
+TEST_F(SentencePicturesLoad, FiveOfTheDearestPicturesLoadQuickly) {
+    const std::string dear = DearestJpeg(2048, 2048, 11);
+    std::string refusal;
+    ASSERT_FALSE(DecodePicture(std::vector<char>(dear.begin(), dear.end()), &refusal).isNull()) << refusal;
+    const WorkCost cost = LoadFivePictures({dear, dear, dear, dear, dear});
+    // Processor time: a machine loaded by other work stretches the time on the clock.
+    EXPECT_LT(cost.CpuSeconds, 1.0);
+    EXPECT_LT(cost.PeakGrowthMb.value_or(0), 256.0);
+    ASSERT_EQ(pictures.Count, 5);
+    EXPECT_EQ(pictures.Images[4].size(), QSize(2048, 2048));
 }
 
 TEST_F(SentencePicturesLoad, AnEmptyDatabaseLoadsNothing) {

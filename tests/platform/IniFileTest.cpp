@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -316,6 +321,70 @@ TEST_F(IniSave, AFileThatCouldNotBeReadIsNeverReplaced) {
     ASSERT_TRUE(ini.Load()) << "now missing: an empty file";
     ini.SetString("Common", "Left", "1");
     EXPECT_TRUE(ini.Save());
+}
+
+// A crash between writing the temporary file and its rename leaves "Tessarin.ini.tmp" behind:
+// the next save takes its place, whatever it is, and leaves nothing else behind.
+TEST_F(IniSave, ATemporaryFileACrashLeftIsTakenOver) {
+    test::TempDir outside;
+    const std::string elsewhere = outside.Write("elsewhere", "not ours\n");
+    const std::string temp = dir_.File("Tessarin.ini.tmp");
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const std::vector<Case> cases = {
+        {"a half-written file", [&] { return !dir_.Write("Tessarin.ini.tmp", "[Common]\nLe").empty(); }},
+        {"a read-only file",
+         [&] { return !dir_.Write("Tessarin.ini.tmp", "[Old]\n").empty() && chmod(temp.c_str(), 0444) == 0; }},
+        {"a link to a file elsewhere", [&] { return symlink(elsewhere.c_str(), temp.c_str()) == 0; }},
+        {"a named pipe", [&] { return mkfifo(temp.c_str(), 0600) == 0; }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_.Path());
+        std::filesystem::create_directories(dir_.Path());
+        const std::string path = dir_.Write("Tessarin.ini", "[Common]\nLeft=1\n");
+        ASSERT_TRUE(c.make());
+        IniFile ini(path);
+        ASSERT_TRUE(ini.Load());
+        ini.SetString("Common", "Left", std::to_string(++n));
+        ASSERT_TRUE(ini.Save());
+        EXPECT_EQ(test::TempDir::Read(path), "[Common]\nLeft=" + std::to_string(n) + "\n");
+        EXPECT_EQ(EntriesInFolder(), 1u) << "the left-over file is gone";
+        EXPECT_EQ(test::TempDir::Read(elsewhere), "not ours\n");
+    }
+}
+
+// Another save under way (its temporary file locked) is waited for, and its file is never
+// written into: it is renamed into place whole, and this save's text follows it.
+TEST_F(IniSave, ASaveUnderWayIsWaitedForAndNotWrittenInto) {
+    const std::string path = dir_.Write("Tessarin.ini", "[Common]\nLeft=1\n");
+    const std::string temp = dir_.File("Tessarin.ini.tmp");
+    const int other = open(temp.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(write(other, "[Common]\nLeft=2\n", 16), 16);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    std::string seenAtRename;
+    std::thread otherSave([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        seenAtRename = test::TempDir::Read(temp);
+        rename(temp.c_str(), path.c_str());
+        close(other);
+    });
+    IniFile ini(path);
+    ASSERT_TRUE(ini.Load());
+    ini.SetString("Common", "Left", "3");
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool saved = ini.Save();
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    otherSave.join();
+    EXPECT_TRUE(saved);
+    EXPECT_GE(waited, std::chrono::milliseconds(150));
+    EXPECT_EQ(seenAtRename, "[Common]\nLeft=2\n") << "the other save's file was written into";
+    EXPECT_EQ(test::TempDir::Read(path), "[Common]\nLeft=3\n");
+    EXPECT_EQ(EntriesInFolder(), 1u);
 }
 
 class DefaultIniPathTest : public ::testing::Test {

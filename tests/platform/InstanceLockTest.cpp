@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -145,13 +148,15 @@ private:
 class InstanceLockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* n : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        for (const char* n : {"XDG_RUNTIME_DIR", "TMPDIR", "HOME", "XDG_CACHE_HOME"}) {
             const char* v = std::getenv(n);
             saved_.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
         }
         // Our own folders: the lock never meets a real running copy or another test run.
         setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
         setenv("TMPDIR", temp_.Path().c_str(), 1);
+        setenv("HOME", home_.Path().c_str(), 1);
+        unsetenv("XDG_CACHE_HOME");
     }
     void TearDown() override {
         for (const auto& [n, v] : saved_) {
@@ -165,8 +170,11 @@ protected:
     }
 
     const std::string name_ = "Lindquest_070917";
-    test::TempDir runtime_, temp_;
+    std::string CacheLock() const { return home_.Path() + "/.cache/lindquest/Lindquest_070917.lock"; }
+
+    test::TempDir runtime_, temp_, home_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    int heldForeign_ = -1;
 };
 
 TEST_F(InstanceLockTest, TheLockFileLivesInTheRuntimeFolder) {
@@ -183,27 +191,86 @@ TEST_F(InstanceLockTest, TheLockFileLivesInTheRuntimeFolder) {
     EXPECT_EQ(lock.Acquire(name_, 0), InstanceLock::Result::Acquired);
 }
 
-TEST_F(InstanceLockTest, WithoutARuntimeFolderTheTemporaryFolderWithTheUserId) {
-    const std::string expected = temp_.Path() + "/Lindquest_070917-" + std::to_string(getuid()) + ".lock";
+TEST_F(InstanceLockTest, WithoutARuntimeFolderTheUsersCacheFolder) {
     unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(InstanceLock::LockPath(name_), expected);
+    EXPECT_EQ(InstanceLock::LockPath(name_), CacheLock());
     setenv("XDG_RUNTIME_DIR", "", 1);
-    EXPECT_EQ(InstanceLock::LockPath(name_), expected);
+    EXPECT_EQ(InstanceLock::LockPath(name_), CacheLock());
     InstanceLock lock;
     ASSERT_EQ(lock.Acquire(name_), InstanceLock::Result::Acquired);
-    EXPECT_TRUE(std::filesystem::exists(expected));
+    EXPECT_TRUE(std::filesystem::exists(CacheLock()));
+    struct stat st;
+    ASSERT_EQ(stat((home_.Path() + "/.cache/lindquest").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "the lock's folder is the user's alone";
+    EXPECT_TRUE(std::filesystem::is_empty(temp_.Path())) << "nothing in the shared temporary folder";
+
+    setenv("XDG_CACHE_HOME", (temp_.Path() + "/cache/").c_str(), 1);
+    EXPECT_EQ(InstanceLock::LockPath(name_), temp_.Path() + "/cache/lindquest/Lindquest_070917.lock");
 }
 
-TEST_F(InstanceLockTest, AnUnusableRuntimeFolderFallsBackToTheTemporaryFolder) {
+TEST_F(InstanceLockTest, AnUnusableRuntimeFolderFallsBackToTheCacheFolder) {
     setenv("XDG_RUNTIME_DIR", (runtime_.Path() + "/missing").c_str(), 1);
     InstanceLock lock;
     ASSERT_EQ(lock.Acquire(name_), InstanceLock::Result::Acquired);
-    EXPECT_TRUE(std::filesystem::exists(temp_.Path() + "/Lindquest_070917-" + std::to_string(getuid()) + ".lock"));
+    EXPECT_TRUE(std::filesystem::exists(CacheLock()));
+}
+
+// Another local user may make a file of the old shared name in /tmp and hold a lock on it: the
+// learner's program must not take that for a running copy of its own.
+TEST_F(InstanceLockTest, ALockHeldInTheSharedTemporaryFolderIsNotOurs) {
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string shared = temp_.Path() + "/Lindquest_070917-" + std::to_string(getuid()) + ".lock";
+    const int foreign = open(shared.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    ASSERT_GE(foreign, 0);
+    ASSERT_EQ(flock(foreign, LOCK_EX | LOCK_NB), 0);
+    InstanceLock lock;
+    EXPECT_EQ(lock.Acquire(name_), InstanceLock::Result::Acquired);
+    EXPECT_TRUE(std::filesystem::exists(CacheLock()));
+    close(foreign);
+}
+
+// A file at the runtime folder's lock path that is not a regular file of this user is passed by
+// for the cache folder, whatever lock it carries. Another user's file needs root to make.
+TEST_F(InstanceLockTest, ALockFileNotOurOwnIsRefused) {
+    const std::string path = runtime_.Path() + "/Lindquest_070917.lock";
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const std::vector<Case> cases = {
+        {"a named pipe", [&] { return mkfifo(path.c_str(), 0600) == 0; }},
+        {"a folder", [&] { return mkdir(path.c_str(), 0700) == 0; }},
+        {"another user's file, locked",
+         [&] {
+             if (geteuid() != 0) return false;
+             const int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+             const bool made = fd >= 0 && fchown(fd, 65534, 65534) == 0 && fchmod(fd, 0666) == 0 &&
+                               flock(fd, LOCK_EX | LOCK_NB) == 0;
+             if (fd >= 0) heldForeign_ = fd;
+             return made;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        std::filesystem::remove_all(home_.Path() + "/.cache");
+        if (!c.make()) {
+            std::printf("(%s: cannot be made here, not checked)\n", c.what);
+            continue;
+        }
+        InstanceLock lock;
+        EXPECT_EQ(lock.Acquire(name_), InstanceLock::Result::Acquired);
+        EXPECT_TRUE(std::filesystem::exists(CacheLock()));
+        InstanceLock second;
+        EXPECT_EQ(second.Acquire(name_, 0), InstanceLock::Result::Running) << "the cache folder's lock is the one";
+        if (heldForeign_ >= 0) close(heldForeign_);
+        heldForeign_ = -1;
+    }
 }
 
 TEST_F(InstanceLockTest, NoUsableFolderIsAFailureAndCallersRun) {
     setenv("XDG_RUNTIME_DIR", (runtime_.Path() + "/missing").c_str(), 1);
-    setenv("TMPDIR", (temp_.Path() + "/missing").c_str(), 1);
+    setenv("HOME", temp_.Write("not-a-folder", "").c_str(), 1);
     InstanceLock lock;
     EXPECT_EQ(lock.Acquire(name_), InstanceLock::Result::Failed);
     EXPECT_FALSE(lock.Held());

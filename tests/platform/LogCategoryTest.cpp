@@ -127,5 +127,45 @@ TEST_F(LogCategories, TheSoundOutputsWarningGoesUnderThePlatformArea) {
     EXPECT_TRUE(g_logged.empty());
 }
 
+TEST(EscapeControls, WritesOutControlCharactersAndKeepsText) {
+    struct Case {
+        const char* text;  // UTF-8
+        const char* escaped;
+        const char* linesKept;
+    };
+    const Case cases[] = {
+        {"plain.txt", "plain.txt", "plain.txt"},
+        {"Урок 1\tчасть.txt", "Урок 1\tчасть.txt", "Урок 1\tчасть.txt"},
+        {"\x1b]0;owned\x07x.txt", "\\x1b]0;owned\\x07x.txt", "\\x1b]0;owned\\x07x.txt"},
+        {"red\x1b[31mЖ", "red\\x1b[31mЖ", "red\\x1b[31mЖ"},
+        {"two\nlines\r", "two\\nlines\\r", "two\nlines\\r"},
+        {"del\x7f nul", "del\\x7f nul", "del\\x7f nul"},
+        {"csi\xc2\x9b" "1m \xc2\xa0nbsp", "csi\\x9b" "1m \xc2\xa0nbsp", "csi\\x9b" "1m \xc2\xa0nbsp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(EscapeControls(QString::fromUtf8(c.text)).toStdString(), c.escaped);
+        EXPECT_EQ(EscapeControls(QString::fromUtf8(c.text), LineBreaks::Keep).toStdString(), c.linesKept);
+    }
+    EXPECT_EQ(EscapeControls(QString(QChar(0))).toStdString(), "\\x00");
+}
+
+// Every message, in every area and Qt's own, reaches the handler installed before with its
+// control characters written out: a module's file name cannot steer the terminal.
+TEST_F(LogCategories, EveryLineHasItsControlCharactersWrittenOut) {
+    const QtMessageHandler recorder = InstallLogEscaping();
+    EXPECT_EQ(recorder, &Record);
+    const std::string name = "Data/\x1b]0;owned\x07урок.ims";
+    for (const Area& area : kAreas) qCDebug(area.category, "picture %d of %s not shown: %s", 2, name.c_str(), "bad");
+    qWarning("Qt: %s", name.c_str());
+    qInstallMessageHandler(recorder);
+    ASSERT_EQ(g_logged.size(), std::size(kAreas) + 1);
+    for (const Logged& l : g_logged) {
+        SCOPED_TRACE(l.category);
+        EXPECT_NE(l.text.find("Data/\\x1b]0;owned\\x07урок.ims"), std::string::npos) << l.text;
+        EXPECT_EQ(l.text.find('\x1b'), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace lq

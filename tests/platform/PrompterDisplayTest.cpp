@@ -116,10 +116,12 @@ protected:
         QString caption, text;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        Qt::TextFormat format = Qt::AutoText;
     };
 
     // Shows one message and presses `press` in the box once it is up.
-    static MsgResult ShowAndPress(MsgIcon icon, MsgButtons buttons, QMessageBox::StandardButton press, SeenBox& seen) {
+    static MsgResult ShowAndPress(MsgIcon icon, MsgButtons buttons, QMessageBox::StandardButton press, SeenBox& seen,
+                                  const QString& text = QString::fromUtf8("Возможно программа 'Lindquest' уже запущена.")) {
         QTimer poller;
         QObject::connect(&poller, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -128,6 +130,7 @@ protected:
             seen.icon = box->icon();
             seen.caption = box->windowTitle();
             seen.text = box->text();
+            seen.format = box->textFormat();
             seen.buttons = box->standardButtons();
             if (QAbstractButton* def = box->defaultButton()) seen.defaultButton = box->standardButton(def);
             if (QAbstractButton* b = box->button(press)) b->click();
@@ -139,8 +142,7 @@ protected:
             if (QWidget* w = QApplication::activeModalWidget()) w->close();
         });
         guard.start(10000);
-        return QtPrompter().Show(QString::fromUtf8("Возможно программа 'Lindquest' уже запущена."),
-                                 QStringLiteral("Ooops..."), icon, buttons);
+        return QtPrompter().Show(text, QStringLiteral("Ooops..."), icon, buttons);
     }
 
     static inline QApplication* app_ = nullptr;
@@ -181,6 +183,14 @@ TEST_F(PrompterOnDisplay, AQuestionAnsweredYesOrNo) {
     SeenBox no;
     EXPECT_EQ(ShowAndPress(MsgIcon::Question, MsgButtons::YesNo, QMessageBox::No, no), MsgResult::No);
     EXPECT_TRUE(no.shown);
+}
+
+TEST_F(PrompterOnDisplay, TextThatLooksLikeHtmlIsShownAsItIs) {
+    const QString question = QStringLiteral("Are you sure to del module '<b>x</b> and <i>y</i>'?");
+    SeenBox seen;
+    EXPECT_EQ(ShowAndPress(MsgIcon::Question, MsgButtons::YesNo, QMessageBox::No, seen, question), MsgResult::No);
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_EQ(seen.text, question);
 }
 
 TEST_F(PrompterOnDisplay, AnotherThreadNeverOpensABox) {

@@ -42,6 +42,15 @@ TEST(QtPrompter, WithoutAnApplicationItWritesToStandardError) {
     EXPECT_EQ(err, kExpectedLines);
 }
 
+TEST(StderrPrompter, WritesOutControlCharactersButKeepsLineBreaks) {
+    StderrPrompter prompter;
+    testing::internal::CaptureStderr();
+    prompter.Show(QString::fromUtf8("Cannot read \x1b]0;owned\x07урок.txt:\nno such file\r"), QStringLiteral("Import"),
+                  MsgIcon::Error, MsgButtons::Ok);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Import: Cannot read \\x1b]0;owned\\x07урок.txt:\nno such file\\r\n");
+}
+
 TEST(QtPrompter, AnOffscreenApplicationHasNoDisplay) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int argc = 1;

@@ -9,6 +9,7 @@
 #include "platform/CNumbers.h"
 #include "recorder/DrawWave.h"
 #include "tests/recorder/RecorderTestSupport.h"
+#include "tests/support/Sharpness.h"
 
 namespace lq {
 namespace {
@@ -130,6 +131,31 @@ TEST(DrawWave, MarkersOnlyStrictlyInside) {
         }
         EXPECT_EQ(redColumns, c.x < 0 ? 0 : 1);
     }
+}
+
+TEST(DrawWave, SharpAtTwiceTheDevicePixels) {
+    // A picture of a 500 x 110 view at device pixel ratio 2: the same axis over 1000 columns, each
+    // stroke two pixels thick, a marker two pixel columns wide at twice its logical x, and the
+    // waveform walked at the finer columns (not a scaled-up copy).
+    const auto img = test::SentenceImage(11025, 1, 11025, [](int64_t i) { return static_cast<int>((i * 37) % 20000) - 10000; });
+    QImage sharp(1000, 220, QImage::Format_RGB32);
+    sharp.setDevicePixelRatio(2.0);
+    DrawWave(sharp, img.data(), img.size(), kWave, 250500.0f, -1, TimeAxis{5e5f, 1e6f});
+    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+    int redColumns = 0;
+    for (int x = 0; x < 1000; ++x) {
+        int red = 0;
+        for (int y = 30; y < 220; ++y) red += sharp.pixel(x, y) == kRed;
+        if (red > 100) {
+            ++redColumns;
+            EXPECT_TRUE(x == 250 || x == 251) << x;
+        }
+    }
+    EXPECT_EQ(redColumns, 2);
+    QImage plain(500, 110, QImage::Format_RGB32);
+    DrawWave(plain, img.data(), img.size(), kWave, -1, -1, TimeAxis{5e5f, 1e6f});
+    EXPECT_GT(test::MixedBlocks(sharp, QRect(0, 30, 1000, 190)), 100);
+    EXPECT_EQ(test::MixedBlocks(plain.scaled(1000, 220), QRect(0, 30, 1000, 190)), 0);
 }
 
 TEST(DrawWave, NoSoundGivesAWhiteViewWithMarkers) {

@@ -136,6 +136,29 @@ TEST_F(WaveletPaintTest, ResizeKeepsThePicture) {
 }
 
 // However large the view is made, the picture stays within the bound (and keeps what it held).
+TEST_F(WaveletPaintTest, SharpAtTwiceTheDevicePixels) {
+    // A 400 x 179 view at device pixel ratio 2: 800 x 358 pixels painted in their own pixels,
+    // frames two pixels thick.
+    WaveletCanvas sharp(400, 179);
+    sharp.Resize(400, 179, 2.0);
+    ASSERT_EQ(sharp.Image().size(), QSize(800, 358));
+    EXPECT_EQ(sharp.Image().devicePixelRatio(), 2.0);
+    const auto grids = Analyse(ToneSignal(), 2);
+    sharp.Paint(grids, kCentre, kWidth, -5.0f);
+    int thick = 0, thin = 0;
+    const QImage& img = sharp.Image();
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 1; y + 2 < img.height(); ++y) {
+            if (img.pixel(x, y) != kRed || img.pixel(x, y - 1) == kRed) continue;
+            // The first red pixel of a horizontal frame edge, going down.
+            if (img.pixel(x, y + 1) == kRed && img.pixel(x, y + 2) != kRed) ++thick;
+            if (img.pixel(x, y + 1) != kRed && img.pixel(x - (x > 0), y) == kRed && img.pixel(x + (x + 1 < img.width()), y) == kRed)
+                ++thin;
+        }
+    EXPECT_GT(thick, 20);
+    EXPECT_EQ(thin, 0);
+}
+
 TEST_F(WaveletPaintTest, ResizeIsBounded) {
     canvas.Paint(Analyse(ToneSignal(), 1), kCentre, kWidth, -5.0f);
     const QImage before = canvas.Image().copy();

@@ -1,15 +1,11 @@
 #!/usr/bin/env bash
 # make-module.sh: a list that code page 1251 cannot hold stops the run before any file is made,
-# naming the line and the character; a good list gives the module's files.
+# naming the line and the character; a good list gives the module's files; text and names are
+# never taken for options.
 set -uo pipefail
 tool="$1"
-for t in espeak-ng sox lame; do
-  command -v "$t" >/dev/null || { echo "SKIP: $t is not installed"; exit 0; }
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/ScriptTest.sh"
+needs espeak-ng sox lame
 
 # name | list contents (printf format) | expected message part
 cases=(
@@ -39,5 +35,30 @@ else
   fail "good: $(cat "$work/err")"
 fi
 
-[ $failures -eq 0 ] && echo "make-module tests passed"
-exit $failures
+# Sentences and folder names that begin with "-" are text and names, never options of the programs
+# the script runs: a line "-w PATH" once made espeak-ng write over PATH.
+printf 'keep\n' > "$work/victim"
+printf '%s\t%s\n' "-Yes, he said." "-Да, сказал он." "-w$work/victim" "Файл." "--help" "Справка." > "$work/dashes.tsv"
+if (cd "$work" && "$tool" dashes.tsv -out m >/dev/null 2>"$work/err"); then
+  [ "$(iconv -f CP1251 -t UTF-8 "$work/-out/m.txt")" = $'-Yes, he said.\r\n-w'"$work"$'/victim\r\n--help\r' ] ||
+    fail "dashes: m.txt is not the three sentences as written"
+  for ext in txr mp3 pos; do [ -s "$work/-out/m.$ext" ] || fail "dashes: m.$ext missing"; done
+else
+  fail "dashes: $(cat "$work/err")"
+fi
+[ "$(cat "$work/victim")" = keep ] || fail "dashes: a sentence wrote over $work/victim"
+# A picture name is a drawing's name, never an option of the picture tool or of Qt.
+printf '@pictures sun -platform xcb\nI like tea.\tЯ люблю чай.\t0\n' > "$work/pictures.tsv"
+mkdir -p "$work/pictures"
+msg="$("$tool" "$work/pictures.tsv" "$work/pictures" m 2>&1)"
+rc=$?
+[ $rc -eq 1 ] || fail "pictures: exit code $rc, expected 1 ($msg)"
+case "$msg" in *"no drawing called -platform"*) ;; *) fail "pictures: message '$msg' lacks the refused name" ;; esac
+[ -z "$(ls -A "$work/pictures")" ] || fail "pictures: files were left behind: $(ls "$work/pictures")"
+# The module's name is a file name: a path would write outside the folder.
+msg="$("$tool" "$work/good.tsv" "$work/named" ../escaped 2>&1)"
+rc=$?
+[ $rc -eq 2 ] || fail "name: exit code $rc, expected 2 ($msg)"
+[ ! -e "$work/escaped.txt" ] || fail "name: a file was written beside the folder"
+
+finish make-module

@@ -179,6 +179,9 @@ const FileCase kFiles[] = {
     {"cover_mono_22k.mp3", false, true},     // frame headers in the ID3v2 tag's cover picture
     {"joined_mono_22k.mp3", false, true},    // cat of a file ending in ID3v1 and the one above
     {"joined_ffmpeg_22k.mp3", false, true},  // cat of two files with ffmpeg's ID3v2.4 and ID3v1
+    {"lame_joint_44k.mp3", false, true},     // the damage tests' recordings: lame, twolame, ffmpeg
+    {"twolame_mono_48k.mp3"},
+    {"ffmpeg_mono_22k.mp3", false, true},
     {"demo01.mp3", false, false, 3},
 };
 INSTANTIATE_TEST_SUITE_P(Fixtures, Mp3IndexFixture, testing::ValuesIn(kFiles),

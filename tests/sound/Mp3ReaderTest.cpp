@@ -34,8 +34,12 @@ TEST(Mp3Header, FieldsAndLength) {
         {{0xFF, 0xF3, 0x80, 0x00}, true, 2, 3, 64, 22050, 2, 0, 208.979599f},
         {{0xFF, 0xE3, 0x40, 0xC0}, true, 3, 3, 32, 11025, 1, 0, 208.979599f},   // MPEG-2.5 L3
         {{0xFF, 0xE3, 0x18, 0xC0}, true, 3, 3, 8, 8000, 1, 0, 72.0f},
-        {{0xFF, 0xEB, 0x90, 0x00}, true, -1, 3, 1, 1, 2, 0, 144000.0f},         // reserved version
-        {{0xFF, 0xF9, 0x90, 0x00}, true, 1, -1, 1, 44100, 2, 0, 3.26530600f},   // reserved layer
+        {{0xFF, 0xFD, 0x10, 0x00}, true, 1, 2, 32, 44100, 2, 0, 104.489799f},   // the lowest Layer II bitrate
+        {{0xFF, 0xFF, 0xE4, 0x00}, true, 1, 1, 448, 48000, 2, 0, 1344.0f},      // Layer I: the length rule is not its own
+        {{0xFF, 0xEB, 0x90, 0x00}, false},                                       // reserved version
+        {{0xFF, 0xEF, 0x56, 0x6A}, false},                                       // the same, found in a frame's data
+        {{0xFF, 0xF9, 0x90, 0x00}, false},                                       // reserved layer
+        {{0xFF, 0xE1, 0x90, 0x00}, false},                                       // both reserved
         {{0xFF, 0xFB, 0x00, 0x64}, false},                                       // free bitrate
         {{0xFF, 0xFB, 0xF0, 0x64}, false},                                       // bitrate index 15
         {{0xFF, 0xFB, 0x9C, 0x64}, false},                                       // rate index 3
@@ -307,10 +311,10 @@ TEST(Mp3Reader, NotMp3) {
     std::vector<uint8_t> noise(20000);
     for (auto& b : noise) b = static_cast<uint8_t>(random());
     std::vector<uint8_t> syncs(9000, 0xFF);
-    // A reserved layer makes frames of 3.3 bytes: a chain of them is found but decodes to nothing.
+    // Headers of the reserved layer, 3 bytes apart as their 3.3-byte length would put them.
     std::vector<uint8_t> reservedLayer;
     while (reservedLayer.size() < 6000) reservedLayer.insert(reservedLayer.end(), {0xFF, 0xF9, 0x90});
-    // A reserved version makes a 144,000-byte frame whose successor lies beyond the file.
+    // Headers of the reserved version.
     std::vector<uint8_t> reservedVersion(5000, 0);
     for (size_t i = 0; i + 4 <= reservedVersion.size(); i += 300) std::memcpy(&reservedVersion[i], "\xFF\xEB\x90\x00", 4);
     // Headers right at the end of the data.

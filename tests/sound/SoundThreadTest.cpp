@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "core/BusyWait.h"
 #include "core/AppState.h"
 #include "core/CurrentRow.h"
 #include "core/Database.h"
@@ -169,6 +170,7 @@ public:
         return updates_;
     }
     sqlite3* Handle() const { return lq::test::RawHandle(db); }
+    std::string Path() const { return dir.File("QV_01.db"); }
     operator Database&() { return db; }  // NOLINT(google-explicit-constructor): the sound thread's connection
 
 private:
@@ -238,6 +240,45 @@ TEST(AnsweredWords, AnOpenTransactionKeepsTheWordsQueuedInTheirOrder) {
     ASSERT_EQ(sqlite3_exec(lq::test::RawHandle(db), "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_EQ(DrainAnsweredWords(q, db), 3);
     EXPECT_EQ(db.Updates(), (std::vector<std::string>{UpdateOf("a3"), UpdateOf("a2"), UpdateOf("a1")}));
+}
+
+// Another program holds the file: the sound thread's drain waits for it once, briefly, for all
+// its words together (it holds the shared connection meanwhile), and the words wait for the next
+// drain in their order. The last drain, at shut-down, waits once as long as an operation may.
+TEST(AnsweredWords, ALockedFileKeepsTheWordsForTheNextDrainAfterOneShortWait) {
+    WordsDb db;
+    const char* words[] = {"a1", "a2", "a3", "a4", "a5"};
+    for (const char* w : words) db.Add(w);
+    Database& conn = db;
+    conn.SetBusyTimeout(400);
+    Database other;
+    ASSERT_TRUE(other.Open(db.Path()).ok());
+    ASSERT_TRUE(other.Exec("BEGIN EXCLUSIVE;").ok());
+    AnsweredWordQueue q;
+    for (const char* w : words) q.Push(w);
+    SqlResult failure;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DrainAnsweredWords(q, conn, &failure, kSoundThreadDrain), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kSoundThreadDrain.budgetMs + 150));
+    EXPECT_TRUE(failure.ok()) << "nothing is lost, so nothing is told";
+    EXPECT_EQ(q.Size(), 5u);
+
+    // Shut-down while the lock lasts: one wait, then the counts are given up and told.
+    AnsweredWordQueue last;
+    for (const char* w : words) last.Push(w);
+    const auto lastStart = std::chrono::steady_clock::now();
+    EXPECT_EQ(DrainAnsweredWords(last, conn, &failure), 5);
+    EXPECT_LT(std::chrono::steady_clock::now() - lastStart, std::chrono::milliseconds(2 * 400));
+    EXPECT_TRUE(IsLockFailure(failure)) << failure.message;
+
+    ASSERT_TRUE(other.Exec("ROLLBACK;").ok());
+    EXPECT_EQ(DrainAnsweredWords(q, conn, nullptr, kSoundThreadDrain), 5);
+    const std::vector<std::string> updates = db.Updates();
+    ASSERT_GE(updates.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(updates.end() - 5, updates.end()),
+              (std::vector<std::string>{UpdateOf("a5"), UpdateOf("a4"), UpdateOf("a3"), UpdateOf("a2"), UpdateOf("a1")}))
+        << "in their order";
+    for (const char* w : words) EXPECT_EQ(db.Answers(w), 1) << w;
 }
 
 TEST(AnsweredWords, ProducerAndDrainTogether) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@ public:
     };
     int BuildItemWave(SoundBuffer& dest, int itemId) override {
         ++started_;
+        if (onBuild) onBuild(itemId);
         if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         WriteWaveHeader(dest.Data(), kWaveHeaderBytes + 4, 1, 11025);
         const int16_t samples[2] = {static_cast<int16_t>(itemId), static_cast<int16_t>(itemId)};
@@ -48,6 +50,7 @@ public:
         return v;
     }
     int delayMs = 0;
+    std::function<void(int itemId)> onBuild;  // runs first in each build, on the building thread
 
 private:
     mutable std::mutex mutex_;

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -185,6 +186,7 @@ private slots:
     void readOnlyProgramFolderIsToldOnceAndStoresNothing();
     void lockedDatabaseKeepsTheSentenceUntilTheStepIsStored();
     void pageSwitchWaitsOnceForALock();
+    void pageSwitchWaitsOnceBehindTheSoundThread();
     void placedTilesWaitBrieflyForALock();
 };
 
@@ -1096,6 +1098,45 @@ void LearnWindowTest::pageSwitchWaitsOnceForALock() {
     }
     QCOMPARE(run.Board().SentenceText, sentence);
     QVERIFY(other.Exec("ROLLBACK;").ok());
+}
+
+// Another program takes the lock the moment a step with typed words is stored: the sound thread
+// then waits for it while it holds the shared connection, and a page shown meanwhile waits behind
+// it. That time counts against the page's one wait, and the typed words' counts wait once, briefly,
+// all together, and are stored once the lock is gone.
+void LearnWindowTest::pageSwitchWaitsOnceBehindTheSoundThread() {
+    Run run;
+    for (const char* text : {"one two", "red fox runs", "we can go", "see the sea"}) test::AddSentence(*run.lessons, {text});
+    for (const char* word : {"one", "two", "red", "fox", "runs"}) run.lessons->MarkWord(word, 1);
+    run.Start();
+    QTRY_COMPARE(run.builder.Builds().size(), size_t{2});
+    constexpr int kWaitMs = 400;
+    run.W().Context().db->SetBusyTimeout(kWaitMs);
+    Database other;
+    QVERIFY(other.Open(run.dir.File("QV_01.db")).ok());
+    std::atomic<bool> locked{false};
+    run.builder.onBuild = [&](int) {
+        if (!locked.exchange(true)) other.Exec("BEGIN EXCLUSIVE;");
+    };
+    TLoadSound* sound = run.W().Sound();
+    for (const char* word : {"one", "two", "red", "fox", "runs"}) sound->QueueAnsweredWord(word);
+    run.SolveByDragging();
+    QTest::mouseClick(run.F().NextBtn, Qt::LeftButton);
+    QTRY_VERIFY(locked.load());
+    QTest::qWait(30);  // the thread is counting the words now, waiting for the lock
+    QElapsedTimer timer;
+    timer.start();
+    run.W().Form().Pages->setCurrentWidget(run.W().Form().TabSheet2);
+    run.W().Form().TabSheet2->repaint();
+    QVERIFY2(timer.elapsed() < kWaitMs + kWaitMs / 2, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY(other.Exec("ROLLBACK;").ok());
+    run.builder.onBuild = nullptr;
+
+    // The counts were kept: the next step's drain stores each once.
+    run.W().Form().Pages->setCurrentWidget(run.W().Form().TabSheet1);
+    run.SolveByDragging();
+    QTest::mouseClick(run.F().NextBtn, Qt::LeftButton);
+    QTRY_COMPARE(run.Count("SELECT count(*) FROM wrdstt WHERE ianswr=1;"), 5);
 }
 
 // Each placed tile reads its sentence again; while another program holds the file the board goes

@@ -2,15 +2,24 @@
 // window and the real import, the module list's marks, the delete question and a deletion the
 // database refuses.
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "core/AppContext.h"
 #include "core/AppState.h"
@@ -20,8 +29,10 @@
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/RecordingPrompter.h"
+#include "tests/ui/RowKeysSupport.h"
 #include "ui/ModuleListModel.h"
 #include "ui/ModulePanel.h"
+#include "ui/QtPrompter.h"
 #include "ui/SettingPage.h"
 #include "ui/TChooseModuleFrm.h"
 #include "ui/TProgressFrm.h"
@@ -101,6 +112,35 @@ struct PageFixture : test::AppFixture {
     std::unique_ptr<SettingPage> page;
     std::unique_ptr<ModulePanel> panel;
     int restarts = 0;
+};
+
+// Watches a named pipe: whoever opens it for reading (and so would wait for a writer for ever)
+// is let go at once, and the watch remembers it.
+class PipeWatch {
+public:
+    explicit PipeWatch(std::string path) : path_(std::move(path)), thread_([this] { Run(); }) {}
+    ~PipeWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool Opened() const { return opened_; }
+
+private:
+    void Run() {
+        while (!stop_) {
+            const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);  // fails while nobody reads
+            if (fd >= 0) {
+                opened_ = true;
+                close(fd);  // the reader sees the end of the file
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    std::string path_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> opened_{false};
+    std::thread thread_;
 };
 
 }  // namespace
@@ -256,6 +296,78 @@ private slots:
         f.prompter.answers = {MsgResult::No};
         f.Button("DelModuleBtn")->click();
         QCOMPARE(f.prompter.messages.back().text, QStringLiteral("Are you sure to del module 'урок2'?"));
+    }
+
+    // Return, Enter and Space on the current line mark or unmark its module as a double click
+    // does; a held key acts once, and a single click never does, even where a click activates.
+    void keysMarkAModuleAndASingleClickDoesNot() {
+        PageFixture f;
+        f.Exec("INSERT INTO sounds (isigns, icodes, sfname) values(1, 10001, 'one.mp3');");
+        f.Exec("INSERT INTO sounds (isigns, icodes, sfname) values(1, 10002, 'two.mp3');");
+        f.sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.sheet));
+        f.page->OnShow();
+        f.View()->setFocus();
+        f.View()->setCurrentIndex(f.View()->model()->index(1, 0));
+        long long mark = 1;
+        for (const test::RowKey& key : test::kRowKeys) {
+            test::PressRowKey(f.View(), key);
+            mark = 1 - mark;
+            QVERIFY2(f.Scalar("SELECT isigns FROM sounds WHERE ididnt=2;") == mark, key.name);
+            QCOMPARE(f.Cell(1, 2), mark ? QStringLiteral("+") : QStringLiteral(" "));
+            QCOMPARE(f.View()->currentIndex().row(), 1);
+            test::PressRowKey(f.View(), key, true);
+            QVERIFY2(f.Scalar("SELECT isigns FROM sounds WHERE ididnt=2;") == mark, key.name);
+        }
+        QCOMPARE(test::ClickOnceActivating(f.View(), f.View()->model()->index(0, 1)), 1);
+        QCOMPARE(f.View()->currentIndex().row(), 0);
+        QCOMPARE(f.Scalar("SELECT isigns FROM sounds WHERE ididnt=1;"), 1LL);
+    }
+
+    // A module named like HTML, an <img> whose source is a named pipe (a tab stands for the blank,
+    // "%2F" for the slash a file name cannot hold): listed, chosen with the keyboard, imported,
+    // shown and asked about letter for letter, and nothing opens the pipe.
+    void aNameThatLooksLikeHtmlIsShownAsItIs() {
+        PageFixture f;
+        const std::string name = "<img\tsrc=\"Data%2Fz\">";
+        const QString shown = QString::fromStdString(name);
+        f.folder.AddFixtureModule(name);
+        QCOMPARE(mkfifo(f.folder.DataFile("z").c_str(), 0600), 0);
+        const PipeWatch watch(f.folder.DataFile("z"));
+        struct InFolder {  // where the <img> points, for this test only
+            explicit InFolder(const std::string& dir) { QDir::setCurrent(QString::fromStdString(dir)); }
+            ~InFolder() { QDir::setCurrent(before); }
+            const QString before = QDir::currentPath();
+        } inFolder(f.folder.Dir());
+        f.sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.sheet));
+        f.AddThrough([&](TChooseModuleFrm& d) {
+            QCOMPARE(Lines(d), QStringList{shown + QStringLiteral(".txt")});
+            QCOMPARE(d.Form().FileName->text(), shown + QStringLiteral(".txt"));
+            QCOMPARE(d.Form().FileName->textFormat(), Qt::PlainText);
+            QTest::keyClick(d.Form().ListBox1, Qt::Key_Return);  // the list's Return is OK's
+        });
+        QCOMPARE(f.restarts, 1);
+        QCOMPARE(f.Column(1), QStringList{shown});
+
+        f.View()->setCurrentIndex(f.View()->model()->index(0, 0));
+        f.prompter.answers = {MsgResult::No};
+        f.Button("DelModuleBtn")->click();
+        const QString question = QStringLiteral("Are you sure to del module '%1'?").arg(shown);
+        QCOMPARE(f.prompter.messages.back().text, question);
+        QCOMPARE(f.Scalar("SELECT count(*) FROM sounds;"), 1LL);
+        // The box that asks it on a display shows the question as it is.
+        const std::unique_ptr<QMessageBox> box =
+            MakeMessageBox(question, f.prompter.messages.back().caption, MsgIcon::Question, MsgButtons::YesNo);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->text(), question);
+        for (const QLabel* l : box->findChildren<QLabel*>()) QCOMPARE(l->textFormat(), Qt::PlainText);
+        box->hide();
+        QVERIFY2(!watch.Opened(), "a label opened the named pipe");
     }
 
     void emptyFolderKeepsTheLastName() {

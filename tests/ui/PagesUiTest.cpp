@@ -29,6 +29,7 @@
 #include "tests/support/RecordingPrompter.h"
 #include "ui/AboutPage.h"
 #include "tests/support/StatementTrace.h"
+#include "tests/ui/RowKeysSupport.h"
 #include "ui/EditPage.h"
 #include "ui/GraphsPage.h"
 #include "ui/ListPage.h"
@@ -210,6 +211,23 @@ void PagesUiTest::editPageShowsStoresAndMarks() {
     QCOMPARE(list->item(0)->text(), QStringLiteral("   \t5\t  \tcat"));
     QCOMPARE(list->currentRow(), 0);
     SaveShot(sheet, "edit-page");
+
+    // Return, Enter and Space on the current line do the same; a held key acts once, and a single
+    // click never does, even where a click activates items.
+    bool marked = false;
+    for (const test::RowKey& key : test::kRowKeys) {
+        test::PressRowKey(list, key);
+        marked = !marked;
+        QVERIFY2(list->item(0)->text().startsWith(QLatin1String("***")) == marked, key.name);
+        test::PressRowKey(list, key, true);
+        QVERIFY2(list->item(0)->text().startsWith(QLatin1String("***")) == marked, key.name);
+        QCOMPARE(list->currentRow(), 0);
+    }
+    test::PressRowKey(list, test::kRowKeys[0]);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("   \t5\t  \tcat"));
+    QCOMPARE(test::ClickOnceActivating(list, list->model()->index(1, 0)), 1);
+    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(list->item(1)->text(), QStringLiteral("   \t9\t  \tsat"));
 
     // Replace stores the edited texts, lines joined, apostrophes escaped, isigns 2 when unchecked.
     Find<QPlainTextEdit>(sheet, "LearnTxt")->setPlainText(QStringLiteral("It's\nnew"));

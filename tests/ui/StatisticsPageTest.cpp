@@ -21,6 +21,7 @@
 #include "tests/support/AppFixture.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/StatementTrace.h"
+#include "tests/ui/RowKeysSupport.h"
 #include "ui/ScoreLabels.h"
 #include "ui/StatisticsPage.h"
 #include "ui/TProgressFrm.h"
@@ -242,6 +243,28 @@ TEST_F(StatisticsPageTest, DoubleClickTogglesTheMark) {
     EXPECT_EQ(IstateOf("banana"), 0);
     Page().Model()->ForgetRow();
     EXPECT_EQ(Cell(0, 3), "1");
+}
+
+// Return, Enter and Space on the current row do what the double click does; a held key acts
+// once, and a single click never does, even where a click activates items.
+TEST_F(StatisticsPageTest, KeysToggleTheMarkAndASingleClickDoesNot) {
+    AddWord("apple", 5, 0, 5);
+    AddWord("banana", 3, 1, 0);
+    Page().OnShow();
+    QTableView* grid = Page().WordsList();
+    grid->setFocus();
+    grid->setCurrentIndex(Page().Model()->index(1, 0));
+    int mark = 0;
+    for (const test::RowKey& key : test::kRowKeys) {
+        test::PressRowKey(grid, key);
+        mark = 1 - mark;
+        EXPECT_EQ(IstateOf("banana"), mark) << key.name;
+        test::PressRowKey(grid, key, true);
+        EXPECT_EQ(IstateOf("banana"), mark) << key.name << " held";
+    }
+    EXPECT_EQ(test::ClickOnceActivating(grid, Page().Model()->index(0, 2)), 1);
+    EXPECT_EQ(Page().SelectedGridRow(), 0);
+    EXPECT_EQ(IstateOf("apple"), 5);
 }
 
 TEST_F(StatisticsPageTest, DoubleClickOnAnEmptyTableChangesNothing) {

@@ -23,8 +23,12 @@
 #include "ui/TImagesFrm.h"
 #include "ui/TRecFrm.h"
 #include "ui/TTessarinMF.h"
+#include "tests/ui/RunWindows.h"
 
 using namespace lq;
+using lq::test::Available;
+using lq::test::Describe;
+using lq::test::OnScreen;
 
 namespace {
 
@@ -37,23 +41,6 @@ std::string IniText(const std::string& pos, const std::string& size) {
         text += prefix + "Height=" + size + "\n" + prefix + "Width =" + size + "\n";
     }
     return text;
-}
-
-QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
-
-// The window's frame lies in the available area.
-bool OnScreen(const QWidget& w) { return Available().contains(w.frameGeometry()); }
-
-QString Describe(const char* name, const QWidget& w) {
-    const QRect r = w.frameGeometry();
-    return QStringLiteral("%1 at %2,%3 size %4x%5 (screen %6x%7)")
-        .arg(QString::fromLatin1(name))
-        .arg(r.x())
-        .arg(r.y())
-        .arg(r.width())
-        .arg(r.height())
-        .arg(Available().width())
-        .arg(Available().height());
 }
 
 #define VERIFY_ON_SCREEN(name, w) QVERIFY2(OnScreen(w), qPrintable(Describe(name, w)))
@@ -91,64 +78,12 @@ void WindowGeometryTest::windowsStayOnTheScreen_data() {
     QTest::newRow("leftOfTheCorner") << "-40" << "222" << QPoint(0, 0);
 }
 
-namespace {
-
-// The four windows of a run on the settings file `ini`, with the main window's fakes.
-struct Windows {
-    explicit Windows(const std::string& ini) {
-        qputenv("LINDQUEST_INI_DIR", QByteArray::fromStdString(dir.Path()));
-        dir.Write("Tessarin.ini", ini);
-        env.ProgramDir = dir.Path();
-        SessionServices ss;
-        ss.startupPauseMs = 0;
-        session = std::make_unique<Session>(env, "QV_01.db", ss);
-        MainWindowServices s;
-        s.player = &player;
-        s.capture = &capture;
-        s.welcomeWindow = false;
-        main = std::make_unique<TTessarinMF>(*session, s);
-        pictures = std::make_unique<TImagesFrm>(main->Context(), main.get());
-        comments = std::make_unique<TComentFrm>(main->Context(), main.get());
-        main->AttachPicturesWindow(*pictures);
-        main->AttachCommentsWindow(*comments);
-    }
-    ~Windows() {
-        comments.reset();
-        pictures.reset();
-        main.reset();
-    }
-    TRecFrm& Recorder() { return main->Recorder(); }
-    void ShowAll() {
-        main->show();
-        pictures->ShowWindow(true);
-        comments->ShowWindow(true);
-        Recorder().show();
-    }
-    std::vector<QWidget*> All() { return {main.get(), pictures.get(), comments.get(), &Recorder()}; }
-    // Closes the recorder, then the main window (the shut-down), and reads the settings file back.
-    void CloseAll(IniFile& ini) {
-        Recorder().close();
-        main->close();
-        QVERIFY(ini.Load());
-    }
-
-    test::TempDir dir;
-    ProgramEnv env;
-    FakeSoundPlayer player;
-    FakeAudioCapture capture;
-    std::unique_ptr<Session> session;  // outlives the windows
-    std::unique_ptr<TTessarinMF> main;
-    std::unique_ptr<TImagesFrm> pictures;
-    std::unique_ptr<TComentFrm> comments;
-};
-
-}  // namespace
 
 void WindowGeometryTest::windowsStayOnTheScreen() {
     QFETCH(QString, pos);
     QFETCH(QString, size);
     QFETCH(QPoint, kept);
-    Windows w(IniText(pos.toStdString(), size.toStdString()));
+    test::RunWindows w(IniText(pos.toStdString(), size.toStdString()));
     // The recorder is created with the start-up: it lays its views out (and sizes their pictures)
     // when first shown, so it must stand within the screen before that.
     QVERIFY(w.main->HasRecorder());
@@ -159,6 +94,9 @@ void WindowGeometryTest::windowsStayOnTheScreen() {
     w.ShowAll();
     QCoreApplication::processEvents();
     VERIFY_ON_SCREEN("main", *w.main);
+    // Where the screen holds the pages, the main window has their size and keeps it.
+    QCOMPARE(w.main->size(), QSize(594, 584));
+    QCOMPARE(w.main->minimumSize(), w.main->maximumSize());
     VERIFY_ON_SCREEN("pictures", *w.pictures);
     VERIFY_ON_SCREEN("comments", *w.comments);
     VERIFY_ON_SCREEN("recorder", w.Recorder());
@@ -194,7 +132,7 @@ void WindowGeometryTest::keptPositionsUnderAWindowManager() {
     // within the screen; each kept to the pixel, as the frame's corner, and written back.
     const std::pair<const char*, QPoint> stored[] = {{"0", {0, 0}}, {"-40", {0, 0}}, {"100", {100, 100}}};
     for (const auto& [pos, kept] : stored) {
-        Windows w(IniText(pos, "222"));
+        test::RunWindows w(IniText(pos, "222"));
         w.ShowAll();
         for (QWidget* x : w.All()) QVERIFY(QTest::qWaitForWindowExposed(x));
         const auto framedInPlace = [&, kept = kept] {
