@@ -12,8 +12,7 @@
 
 #include "bench/ModuleFolderBench.h"
 #include "bench/OffscreenApp.h"
-#include "core/AppContext.h"
-#include "core/AppState.h"
+#include "tests/support/AppFixture.h"
 #include "ui/TChooseModuleFrm.h"
 #include "ui_ChooseModuleFrm.h"
 
@@ -27,12 +26,8 @@ void BM_ChooseModuleWindow(benchmark::State& st) {
         st.SkipWithError("cannot make the folder");
         return;
     }
-    lq::ProgramEnv env;
-    env.ProgramDir = folder.Dir();
-    lq::AppContext ctx;
-    ctx.env = &env;
-    ctx.db = &folder.Db();
-    lq::TChooseModuleFrm dialog(ctx);
+    const lq::test::AppFixture app(&folder.Db(), folder.Dir());
+    lq::TChooseModuleFrm dialog(app.ctx);
     QListWidget* list = dialog.Form().ListBox1;
     if (test2) dialog.show();
     for (auto _ : st) {

@@ -47,6 +47,7 @@
 #include "core/SqlText.h"
 #include "core/Words.h"
 #include "platform/DateTime.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/RawConnection.h"
 
 namespace {
@@ -63,16 +64,6 @@ std::string VocabularyWord(int k) {
     } while (k > 0);
     return w + "x";
 }
-
-class SteppingClock final : public lq::Clock {
-public:
-    explicit SteppingClock(lq::DateTime t) : t_(t) {}
-    lq::DateTime Now() override { return t_; }
-    void Advance(double days) { t_ += days; }
-
-private:
-    lq::DateTime t_;
-};
 
 struct Fixture {
     int sentences;
@@ -196,18 +187,13 @@ Fixture& DeselectedFront(int sentences) { return Data(sentences, 10, true); }
 namespace {
 
 // A step's world on fixture `f`: the settings of a learner typing from 12 good answers on.
-struct StepWorld {
-    explicit StepWorld(Fixture& f, lq::DateTime now) : clock(now), rng(7) {
+struct StepWorld : lq::test::AppFixture {
+    explicit StepWorld(Fixture& f, lq::DateTime now) : lq::test::AppFixture(&f.db), random(7) {
+        clock.Set(now);
+        ctx.rng = &random;
         settings.InputAfter = 12;
         settings.InputAfterFloat = 12.0f;
         settings.ScheduleExponent = std::log(static_cast<float>(f.sentences)) / std::log(13.0f);
-        ctx.env = &env;
-        ctx.state = &state;
-        ctx.settings = &settings;
-        ctx.db = &f.db;
-        ctx.row = &row;
-        ctx.clock = &clock;
-        ctx.rng = &rng;
         state.ItemCount = f.sentences;
         state.AnswerHistoryCount = kHistoryRows;
         state.CurrentItemId = lq::SelectNextItem(f.db, row, clock, -1);
@@ -230,13 +216,7 @@ struct StepWorld {
         }
     }
 
-    SteppingClock clock;
-    lq::StdRandom rng;
-    lq::ProgramEnv env;
-    lq::LearnState state;
-    lq::CommonSettings settings;
-    lq::CurrentRow row;
-    lq::AppContext ctx;
+    lq::StdRandom random;
     lq::SentenceBoard board;
     lq::NullLearningStepHooks hooks;
 };
@@ -328,7 +308,7 @@ void BM_StartupCaches(benchmark::State& st) {
         db.Scan("SELECT irng_2, igansw FROM items2;", [](const lq::ScanRow&) {});
         db.Scan("SELECT dtdate, glrang, rowid FROM answcn;", [](const lq::ScanRow&) {});
     });
-    SteppingClock clock(f.now);
+    lq::test::FixedClock clock(f.now);
     for (auto _ : st) {
         lq::Database db;
         if (!db.Open(path).ok()) {
@@ -361,7 +341,7 @@ BENCHMARK(BM_StartupCaches)
 // its two sentences: N sentences over 10 modules, the first module deleted. Counter floor_ms: the
 // same with the caches off on both connections (the statements alone).
 void DeleteAndRestart(const std::string& path, lq::DateTime now, bool caches) {
-    SteppingClock clock(now);
+    lq::test::FixedClock clock(now);
     lq::CurrentRow row;
     {
         lq::Database db;
@@ -464,7 +444,7 @@ void BM_SelectNextItem(benchmark::State& st) {
         st.SkipWithError("cannot build the database");
         return;
     }
-    SteppingClock clock(f.now);
+    lq::test::FixedClock clock(f.now);
     lq::CurrentRow row;
     const int current = lq::SelectNextItem(f.db, row, clock, -1);
     for (auto _ : st) benchmark::DoNotOptimize(lq::SelectNextItem(f.db, row, clock, current));

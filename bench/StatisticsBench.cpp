@@ -28,6 +28,7 @@
 #include "core/Database.h"
 #include "core/Progress.h"
 #include "core/Words.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/RawConnection.h"
 #include "ui/StatisticsPage.h"
 #include "ui/TProgressFrm.h"
@@ -95,16 +96,11 @@ void BM_RebuildStatisticsButton(benchmark::State& st) {
         st.SkipWithError("cannot build the database");
         return;
     }
-    lq::LearnState state;
-    state.ItemCount = sentences;
-    lq::CurrentRow row;
-    lq::AppContext ctx;
-    ctx.db = &lessons.db;
-    ctx.state = &state;
-    ctx.row = &row;
+    lq::test::AppFixture app(&lessons.db);
+    app.state.ItemCount = sentences;
     QWidget tab;
     tab.resize(584, 552);
-    lq::StatisticsPage page(&tab, ctx);
+    lq::StatisticsPage page(&tab, app.ctx);
     tab.show();
     lq::ProgressWindow progress;
     lq::ScopedAppProgress useProgress(&progress);
@@ -127,7 +123,7 @@ void BM_RebuildStatisticsButton(benchmark::State& st) {
         button->click();
         QCoreApplication::processEvents();
     }
-    st.counters["words"] = state.WordStatCount;
+    st.counters["words"] = app.state.WordStatCount;
     st.counters["repaints"] = static_cast<double>(counter.paints) / static_cast<double>(st.iterations());
 }
 BENCHMARK(BM_RebuildStatisticsButton)->Apply(lq::bench::AtThreeSizes)->Iterations(1)->UseRealTime();

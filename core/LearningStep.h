@@ -5,15 +5,19 @@
 // windows and the sound thread it asks of LearningStepHooks, which the main window implements.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/AppContext.h"
 #include "core/Scheduling.h"
 #include "core/Score.h"
+#include "platform/DateTime.h"
 
 namespace lq {
 
 struct SentenceBoard;
+struct SqlResult;
+class Transaction;
 
 class LearningStepHooks {
 public:
@@ -65,6 +69,19 @@ public:
     ScheduleResult Run();
 
 private:
+    struct Answer;
+    struct Progress;
+
+    std::optional<SqlResult> GradeAndChooseNext(Transaction& transaction, Answer& answer);
+    ScheduleResult KeepSentence(Transaction& transaction, const SqlResult& why);
+    void GoOn(const Answer& answer);
+    void Stored(const Answer& answer, float daysToTarget);
+    void NotStored(Transaction& transaction, const SqlResult& why, const Answer& answer, const Progress& before,
+                   float daysToTarget);
+    void ReadyForTheNewSentence(uint32_t startTick);
+    float ReadScore(float shown) const;
+    float ReadForecast(float shown) const;
+
     AppContext ctx_;
     SentenceBoard& board_;
     LearningStepHooks& hooks_;

@@ -272,8 +272,7 @@ int TypedQueuePosition(float s, int itemCount, float inputAfterFloat, Random& rn
 }
 
 ScheduleResult RescheduleAnsweredItem(Database& db, CurrentRow& row, Random& rng, const ScheduleInput& in,
-                                      SentenceBoard& board,
-                                      const std::function<void(const std::string&)>& queueWord) {
+                                      const SentenceBoard& board) {
     ScheduleResult r;
     row.ididnt = -1;
     db.QueryCached("SELECT * FROM items2 WHERE ididnt=?;", {in.itemId}, row);
@@ -289,7 +288,8 @@ ScheduleResult RescheduleAnsweredItem(Database& db, CurrentRow& row, Random& rng
     const int n = std::max(in.itemCount, 1);
 
     const int tileCount = board.WordTileCount();
-    std::vector<int>& pairs = board.WordWeightPairs;
+    std::vector<int>& pairs = r.weights;
+    pairs = board.WordWeightPairs;
     if (pairs.size() < static_cast<size_t>(2 * tileCount)) pairs.resize(static_cast<size_t>(2 * tileCount), 0);
     std::vector<int> typedTiles;
     for (int t : board.TypedWordTiles)
@@ -305,8 +305,7 @@ ScheduleResult RescheduleAnsweredItem(Database& db, CurrentRow& row, Random& rng
     DateTime interval = 0;
     if (in.success && r.typed) {
         for (int t : typedTiles) pairs[2 * t + 1] = Saturate(int64_t{pairs[2 * t + 1]} + 1);
-        if (queueWord)
-            for (int t : typedTiles) queueWord(NormalizeWord(Cp1251Lower(board.WordTiles[t].Text)));
+        for (int t : typedTiles) r.answeredWords.push_back(NormalizeWord(Cp1251Lower(board.WordTiles[t].Text)));
         const float s = ScaledMinWordWeight(tileCount, pairs, board.WordCounts);
         irng2 = TruncInRange(s + 0.5f, 0, 900);
         const int position = TypedQueuePosition(s, in.itemCount, in.inputAfterFloat, rng);

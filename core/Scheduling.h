@@ -2,7 +2,6 @@
 // Spaced repetition: the choice of the next sentence, and the grading and rescheduling of the
 // sentence just answered (level, good answers, typed-word score, place in the queue, due time,
 // per-word weights).
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,14 +59,18 @@ struct ScheduleResult {
     int irange = 0, igansw = 0, irng_2 = 0, iaansw = 0;
     int place = 0;       // the new iplace (reference place + 1)
     std::string dtansn;
+    // The board's (flag, weight) pairs as graded: the typed words' weights raised or lowered,
+    // two entries for every tile.
+    std::vector<int> weights;
+    // A success with typed words: each typed word, lower-cased and normalised, for the word
+    // statistics.
+    std::vector<std::string> answeredWords;
 };
 
-// Grades the sentence `in.itemId` and writes its new schedule (and, when it had words to type,
-// its new weight list from `board`, whose weights are raised or lowered). On a success with
-// typed words each typed word, lower-cased and normalised, goes to `queueWord` before anything
-// is written.
+// Grades the sentence `in.itemId` on `board` and writes its new schedule (and, when it had words
+// to type, its new weight list). The board itself is left as it is: what the grading makes of it
+// is in the result.
 ScheduleResult RescheduleAnsweredItem(Database& db, CurrentRow& row, Random& rng, const ScheduleInput& in,
-                                      SentenceBoard& board,
-                                      const std::function<void(const std::string&)>& queueWord);
+                                      const SentenceBoard& board);
 
 }  // namespace lq

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/AppState.h"
 #include "core/CacheSupport.h"
 #include "core/CurrentRow.h"
 #include "core/Database.h"
@@ -108,11 +107,10 @@ std::string StoredNumberText(float value) {
     return FormatFixed(static_cast<double>(value), 5);
 }
 
-void AppendAnswerHistoryRow(Database& db, CurrentRow& row, LearnState& state, DateTime stepTime) {
+void AppendAnswerHistoryRow(Database& db, CurrentRow& row, float score, int itemCount, DateTime stepTime) {
     const float perDay = AnswersPerDay(db, row, stepTime);
     db.ExecCached("INSERT INTO answcn (glrang, isentn, dtdate, glansn) values(?, ?, ?, ?);",
-                  {StoredNumberText(state.Score), state.ItemCount, DateText(stepTime), StoredNumberText(perDay)});
-    ++state.AnswerHistoryCount;
+                  {StoredNumberText(score), itemCount, DateText(stepTime), StoredNumberText(perDay)});
 }
 
 bool HistoryDay(const std::string& text, float& day) {

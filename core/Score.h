@@ -10,7 +10,6 @@ namespace lq {
 
 class Database;
 struct CurrentRow;
-struct LearnState;
 
 // A third of the mean good-answer count (capped at inputAfter) as a percentage of inputAfter,
 // plus a third of the mean typed-word score / 9: 0 to 66.67. 0 when itemCount or inputAfter is
@@ -27,9 +26,9 @@ float AnswersPerDay(const Database& db, CurrentRow& row, DateTime stepTime);
 // "%.5f" for a stored number; a value that is not finite is written as "0.00000".
 std::string StoredNumberText(float value);
 
-// Inserts the history row of a step at `stepTime` (state.Score, state.ItemCount, the answers per
-// day) and counts it in state.AnswerHistoryCount, whether or not the insert succeeded.
-void AppendAnswerHistoryRow(Database& db, CurrentRow& row, LearnState& state, DateTime stepTime);
+// Inserts the history row of a step at `stepTime`: the score, the number of sentences and the
+// answers per day. The caller counts the row once it is stored.
+void AppendAnswerHistoryRow(Database& db, CurrentRow& row, float score, int itemCount, DateTime stepTime);
 
 // The forecast: a straight line through the mean of the 100 scores 15000 rows back and the mean
 // of the 100 newest, extended to 80. Left unchanged while the history holds 15000 rows or fewer

@@ -29,6 +29,7 @@
 #include "platform/Prompter.h"
 #include "ui/Log.h"
 #include "ui/ReadableText.h"
+#include "ui/ScoreLabels.h"
 #include "ui/WorkPlace.h"
 #include "ui_TabSheet1.h"
 
@@ -57,6 +58,7 @@ LearnPage::LearnPage(QWidget* tabSheet, const AppContext& ctx, SentenceBoard& bo
       ui_(std::make_unique<Ui::TabSheet1>()),
       tiles_(board, kBoardWidth, kBoardHeight) {
     ui_->setupUi(tab_);
+    scoreLabels_ = std::make_unique<ScoreLabels>(ui_->ScoreLbl, ui_->Score2Lbl, ui_->DaysLeftLbl);
     typingEdits_ = {ui_->InpWrdED1, ui_->InpWrdED2, ui_->InpWrdED3};
 
     boardFont_ = TahomaPoints(14);
@@ -142,9 +144,7 @@ void LearnPage::ParkTypingEdits() {
 void LearnPage::OnShow() {
     learnPageVisible_ = true;
     if (ctx_.state->ItemCount > 0) PrepareCurrentItem();
-    const ScoreLabelTexts t = MakeScoreLabelTexts(ctx_.state->Score, ctx_.state->DaysToTarget);
-    ui_->ScoreLbl->setText(QString::fromStdString(t.score));
-    ui_->Score2Lbl->setText(QString::fromStdString(t.score2));
+    scoreLabels_->ShowScore(ctx_.state->Score);
 }
 
 void LearnPage::OnHide() {
@@ -231,6 +231,21 @@ void LearnPage::DrawWorkPlace() {
             typingEdits_[static_cast<size_t>(t.InputEdit)]->move(origin.x() + t.Left, origin.y() + t.Top);
     }
     ui_->WorkPlace->update();
+}
+
+void LearnPage::ShowAnswerCount(int count) { ui_->AnswerCountLbl->setText(QString::number(count)); }
+
+void LearnPage::ShowScoreLabels(const ScoreLabelTexts& texts) { scoreLabels_->Show(texts); }
+
+QPoint LearnPage::BoardOnScreen() const { return ui_->WorkPlace->mapToGlobal(QPoint(0, 0)); }
+
+void LearnPage::PicturesWindowClosed() { ui_->ImagesViewBtn->setChecked(false); }
+
+void LearnPage::CommentsWindowClosed() { ui_->ComentViewBtn->setChecked(false); }
+
+void LearnPage::ShowFreeWordEdit(bool on) {
+    ui_->InpWrdED0->setEnabled(on);
+    ui_->InpWrdED0->setVisible(on);
 }
 
 bool LearnPage::SoundOn() const { return ui_->SoundLoopBtn->isChecked(); }

@@ -5,6 +5,7 @@
 // and shows what they decide.
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,8 @@ class QWidget;
 namespace lq {
 
 struct SentenceBoard;
+struct ScoreLabelTexts;
+class ScoreLabels;
 class TypingEdit;
 
 // What the page asks of the rest of the program; every hook may be empty.
@@ -72,6 +75,18 @@ public:
     // Paints the board and moves the typing edits over their tiles.
     void DrawWorkPlace();
 
+    // After a learning step: the answers since start-up (AnswerCountLbl) and the score labels.
+    void ShowAnswerCount(int count);
+    void ShowScoreLabels(const ScoreLabelTexts& texts);
+    // The board's top left corner on the screen, where the dictionary's translation is placed.
+    QPoint BoardOnScreen() const;
+    // A tool window closed by the window manager: its toggle button comes up, so that the next
+    // click shows the window again.
+    void PicturesWindowClosed();
+    void CommentsWindowClosed();
+    // "Input next word in sentence" on the Setting page: the free-word edit enabled and shown.
+    void ShowFreeWordEdit(bool on);
+
     bool SoundOn() const;
     void SetSoundOn(bool on);  // the recorder releases the button
     // Next waits for the new sentence to be solved (at once for a sentence without words).
@@ -115,6 +130,7 @@ private:
     QWidget* tab_;
     std::unique_ptr<Ui::TabSheet1> ui_;
     LearnPageHooks hooks_;
+    std::unique_ptr<ScoreLabels> scoreLabels_;
     TileBoard tiles_;
     QFont boardFont_;
     std::unique_ptr<FontTextMetrics> metrics_;

@@ -52,10 +52,7 @@ SettingPage::SettingPage(QWidget* tabSheet, const AppContext& ctx)
     });
     connect(u.DoAddIptWrCB, &QCheckBox::toggled, this, [this, s](bool on) {
         if (s) s->DoAddInpWr = on ? 1 : 0;
-        if (freeWordEdit_) {
-            freeWordEdit_->setEnabled(on);
-            freeWordEdit_->setVisible(on);
-        }
+        if (freeWordSwitch_) freeWordSwitch_(on);
     });
     for (QRadioButton* rb : {u.WW_RB, u.Ln_RB, u.QV_RB}) {
         connect(rb, &QRadioButton::toggled, this, [this, rb](bool on) {

@@ -36,9 +36,9 @@ public:
     // buttons (their handlers set the same values).
     void ShowStartupSettings();
 
-    // The Learn page's free word edit (InpWrdED0): enabled and visible exactly while
-    // "Input next word in sentence" is checked.
-    void SetFreeWordEdit(QWidget* edit) { freeWordEdit_ = edit; }
+    // Told each time "Input next word in sentence" is checked or cleared: the Learn page's free
+    // word edit (InpWrdED0) is enabled and visible exactly while it is checked.
+    void SetFreeWordSwitch(std::function<void(bool on)> switchEdit) { freeWordSwitch_ = std::move(switchEdit); }
 
     // The owner of the sound check switches its buttons on once it is connected.
     void SetSoundCheckAvailable(bool available);
@@ -72,7 +72,7 @@ private:
 
     AppContext ctx_;
     std::unique_ptr<Ui::TabSheet5> ui_;
-    QWidget* freeWordEdit_ = nullptr;
+    std::function<void(bool on)> freeWordSwitch_;
     int moduleRows_ = 0;
 };
 

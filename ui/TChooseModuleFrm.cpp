@@ -5,12 +5,11 @@
 #include <QStyle>
 
 #include "core/AppState.h"
-#include "modules/ImportModule.h"
+#include "core/WriteReports.h"
 #include "modules/ModuleFiles.h"
 #include "modules/ModuleFolder.h"
 #include "platform/Cp1251.h"
 #include "platform/FileNames.h"
-#include "platform/Prompter.h"
 #include "ui/OutsideText.h"
 #include "ui/WidgetFonts.h"
 #include "ui_ChooseModuleFrm.h"
@@ -54,11 +53,7 @@ void TChooseModuleFrm::ListModules(bool showAll) {
             item->setSizeHint(QSize(0, 19));
         }
     }
-    if (!listing.error.ok()) {
-        AppPrompter().Show(QStringLiteral("The module list could not be made. SQL error: ") +
-                               QString::fromUtf8(listing.error.message.c_str()),
-                           QString::fromLatin1(kImportCaption), MsgIcon::Error);
-    }
+    if (!listing.error.ok()) ReportFailedWrite("The module list could not be read", listing.error);
 }
 
 void TChooseModuleFrm::showEvent(QShowEvent* event) {

@@ -4,14 +4,12 @@
 #include <QCloseEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStyle>
 #include <QShowEvent>
 #include <QTabWidget>
-#include <QToolButton>
 #include <map>
 #include <optional>
 
@@ -36,7 +34,6 @@
 #include "ui/ModulePanel.h"
 #include "ui/OutsideText.h"
 #include "ui/Page.h"
-#include "ui/ScoreLabels.h"
 #include "ui/ScreenFit.h"
 #include "ui/SettingPage.h"
 #include "ui/StatisticsPage.h"
@@ -44,7 +41,6 @@
 #include "ui/TImagesFrm.h"
 #include "ui/TRecFrm.h"
 #include "ui/TWlcmScrnFrm.h"
-#include "ui_TabSheet1.h"
 #include "ui_TessarinMF.h"
 
 namespace lq {
@@ -53,7 +49,6 @@ namespace lq {
 // The pages and windows of the other parts. ConnectOtherParts is the one place where they are
 // created on their tabs and hooked to the main window.
 struct TTessarinMF::OtherParts {
-    std::unique_ptr<ScoreLabels> scoreLabels;
     std::unique_ptr<EditPage> edit;
     std::unique_ptr<ListPage> list;
     std::unique_ptr<GraphsPage> graphs;
@@ -69,15 +64,13 @@ struct TTessarinMF::OtherParts {
 class TTessarinMF::StepHooks final : public LearningStepHooks {
 public:
     explicit StepHooks(TTessarinMF& w) : w_(w) {}
-    void ShowAnswerCount(int n) override { w_.learnPage_->Form().AnswerCountLbl->setText(QString::number(n)); }
+    void ShowAnswerCount(int n) override { w_.learnPage_->ShowAnswerCount(n); }
     void StopSound() override { w_.StopSound(); }
     void QueueAnsweredWord(const std::string& word) override {
         if (TLoadSound* sound = w_.Sound()) sound->QueueAnsweredWord(word);
     }
     void PrepareCurrentItem() override { w_.learnPage_->PrepareCurrentItem(); }
-    void ShowScoreLabels(const ScoreLabelTexts& texts) override {
-        if (w_.parts_->scoreLabels) w_.parts_->scoreLabels->Show(texts);
-    }
+    void ShowScoreLabels(const ScoreLabelTexts& texts) override { w_.learnPage_->ShowScoreLabels(texts); }
     void ResetLastPlayTick() override { w_.scheduler_.Reset(); }
     void DisableNext() override { w_.learnPage_->DisableNext(); }
     void SwapSoundBuffers() override {
@@ -92,8 +85,6 @@ private:
 
 void TTessarinMF::ConnectOtherParts() {
     OtherParts& p = *parts_;
-    Ui::TabSheet1& learn = learnPage_->Form();
-    p.scoreLabels = std::make_unique<ScoreLabels>(learn.ScoreLbl, learn.Score2Lbl, learn.DaysLeftLbl);
     p.edit = std::make_unique<EditPage>(ui_->TabSheet2, ctx_, Board());
     p.list = std::make_unique<ListPage>(ui_->TabSheet3, ctx_);
     p.graphs = std::make_unique<GraphsPage>(ui_->TabSheet4, ctx_);
@@ -110,7 +101,7 @@ void TTessarinMF::ConnectOtherParts() {
     hooks.NextStep = [this] { NextBtnClick(); };
 
     // The Setting page: the free-word edit follows its check box; the sound check is ours.
-    p.setting->SetFreeWordEdit(learn.InpWrdED0);
+    p.setting->SetFreeWordSwitch([this](bool on) { learnPage_->ShowFreeWordEdit(on); });
     p.setting->SetSoundCheckAvailable(true);
     connect(p.setting.get(), &SettingPage::SoundCheckVariablesClicked, this,
             [this] { SpeedButton5Click(parts_->setting->SoundCheckMemo()); });
@@ -128,7 +119,7 @@ void TTessarinMF::ConnectOtherParts() {
     hooks.HideTranslation = [this] { parts_->dictionary->LearnPageHidden(); };
     hooks.LookUpSelectedWord = [this] {
         parts_->dictionary->Lookup(Board(), learnPage_->Board().SelectedTile, ctx_.settings->Translater,
-                                   learnPage_->Form().WorkPlace->mapToGlobal(QPoint(0, 0)),
+                                   learnPage_->BoardOnScreen(),
                                    static_cast<uintptr_t>(winId()), *ctx_.state, TickCountMs());
     };
     hooks.CtrlBlocked = [this] { return parts_->dictionary->Guard().BlocksCtrl(TickCountMs()); };
@@ -146,7 +137,7 @@ void TTessarinMF::AttachPicturesWindow(TImagesFrm& window) {
     picturesWindow_ = &window;
     learnPage_->Hooks().ShowPictures = [&window](bool shown) { window.ShowWindow(shown); };
     // Closed by the window manager: the button comes up, so that its next click shows it again.
-    window.Closed = [this] { learnPage_->Form().ImagesViewBtn->setChecked(false); };
+    window.Closed = [this] { learnPage_->PicturesWindowClosed(); };
     // The current sentence's pictures, as the start-up loads them.
     LoadPictures();
 }
@@ -156,7 +147,7 @@ void TTessarinMF::AttachCommentsWindow(TComentFrm& window) {
     LearnPageHooks& hooks = learnPage_->Hooks();
     hooks.ShowComments = [&window](bool shown) { window.ShowWindow(shown); };
     hooks.ShowComment = [&window](const std::string& text) { window.ShowComment(text); };
-    window.Closed = [this] { learnPage_->Form().ComentViewBtn->setChecked(false); };
+    window.Closed = [this] { learnPage_->CommentsWindowClosed(); };
 }
 
 void TTessarinMF::LoadPictures() {

@@ -12,13 +12,13 @@
 #include "core/SentenceBoard.h"
 #include "core/Settings.h"
 #include "tests/core/CoreTestDb.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/RawConnection.h"
 
 namespace lq {
 namespace {
 
 using test::CoreTestDb;
-using test::FixedClock;
 using test::ItemSpec;
 
 // Records what the step asked of the window and the sound thread, and when.
@@ -74,16 +74,12 @@ private:
     CoreTestDb& db_;
 };
 
-class LearningStepTest : public ::testing::Test {
+class LearningStepTest : public ::testing::Test, protected test::AppFixture {
 protected:
     LearningStepTest() {
-        ctx.env = &env;
-        ctx.state = &state;
-        ctx.settings = &settings;
         ctx.db = &t.db;
         ctx.row = &t.row;
-        ctx.clock = &clock;
-        ctx.rng = &rng;
+        clock.Set(test::At(2024, 3, 10, 12, 0, 0));
         settings.InputAfter = 12;
         settings.InputAfterFloat = 12.0f;
         module = t.AddModule(true);
@@ -130,13 +126,7 @@ protected:
     }
 
     CoreTestDb t;
-    FixedClock clock{test::At(2024, 3, 10, 12, 0, 0)};
-    ScriptedRandom rng;
-    ProgramEnv env;
-    LearnState state;
-    CommonSettings settings;
     SentenceBoard board;
-    AppContext ctx;
     RecordingHooks hooks{state, t};
     uint32_t tick = 1000;
     int module = 0;

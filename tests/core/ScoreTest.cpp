@@ -5,7 +5,6 @@
 #include <limits>
 #include <string>
 
-#include "core/AppState.h"
 #include "core/CurrentRow.h"
 #include "core/Score.h"
 #include "core/SqlText.h"
@@ -106,14 +105,9 @@ TEST_F(HistoryTest, NothingInTheLast46DaysGivesZero) {
     EXPECT_EQ(AnswersPerDay(t.db, t.row, now), 0.0f);
 }
 
-TEST_F(HistoryTest, AppendWritesTheRowAndCountsItEvenWhenTheInsertFails) {
-    LearnState state;
-    state.Score = 12.3456f;
-    state.ItemCount = 42;
-    state.AnswerHistoryCount = 5;
+TEST_F(HistoryTest, AppendWritesTheRow) {
     for (int i = 0; i < 7; ++i) AddRow(now - 1.0 - i * 0.1);
-    AppendAnswerHistoryRow(t.db, t.row, state, now);
-    EXPECT_EQ(state.AnswerHistoryCount, 6);
+    AppendAnswerHistoryRow(t.db, t.row, 12.3456f, 42, now);
     CurrentRow r;
     r.ididnt = -1;
     t.db.Query(Sql("SELECT * FROM answcn WHERE dtdate='%q';", DateText(now).c_str()), r);
@@ -123,18 +117,11 @@ TEST_F(HistoryTest, AppendWritesTheRowAndCountsItEvenWhenTheInsertFails) {
     // Rows 1 to 1.6 days back lie in windows 0 and 1: 7 answers a week.
     const float expected = static_cast<float>(1.0 * SumOfWeights(0, 1) / SumOfWeights(0, 39));
     EXPECT_NEAR(r.glansn, expected, 1e-5);
-
-    t.Exec("DROP TABLE answcn;");
-    AppendAnswerHistoryRow(t.db, t.row, state, now);
-    EXPECT_EQ(state.AnswerHistoryCount, 7);
 }
 
 TEST_F(HistoryTest, ANonFiniteScoreIsStoredAsZero) {
-    LearnState state;
-    state.Score = std::numeric_limits<float>::quiet_NaN();
-    AppendAnswerHistoryRow(t.db, t.row, state, now);
-    state.Score = std::numeric_limits<float>::infinity();
-    AppendAnswerHistoryRow(t.db, t.row, state, now + 0.1);
+    AppendAnswerHistoryRow(t.db, t.row, std::numeric_limits<float>::quiet_NaN(), 0, now);
+    AppendAnswerHistoryRow(t.db, t.row, std::numeric_limits<float>::infinity(), 0, now + 0.1);
     EXPECT_EQ(t.Count("SELECT count(*) FROM answcn WHERE glrang='0.00000';"), 2);
     EXPECT_EQ(StoredNumberText(-std::numeric_limits<float>::infinity()), "0.00000");
 }
@@ -142,9 +129,7 @@ TEST_F(HistoryTest, ANonFiniteScoreIsStoredAsZero) {
 TEST_F(HistoryTest, StoredNumbersIgnoreACommaLocale) {
     test::CommaLocale comma;
     if (!comma.Activate()) GTEST_SKIP() << "no locale with a decimal comma available";
-    LearnState state;
-    state.Score = 12.3456f;
-    AppendAnswerHistoryRow(t.db, t.row, state, now);
+    AppendAnswerHistoryRow(t.db, t.row, 12.3456f, 0, now);
     comma.Deactivate();
     EXPECT_EQ(t.Count("SELECT count(*) FROM answcn WHERE glrang='12.34560';"), 1);
 }

@@ -28,13 +28,13 @@
 #include "core/SqlText.h"
 #include "core/Transaction.h"
 #include "tests/core/CoreTestDb.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/RawConnection.h"
 
 namespace lq {
 namespace {
 
 using test::At;
-using test::FixedClock;
 
 // The statements the step ran before the totals and the seeking forms: the reference run must
 // send nothing else.
@@ -77,10 +77,13 @@ int TraceStatement(unsigned, void* context, void* statement, void*) {
 }
 
 // One program's world on its own copy of the database.
-struct World {
+struct World : test::AppFixture {
     enum class Kind { Fast, Reference, ReferenceOnIndexedFile };
 
-    World(const std::string& path, Kind kind, DateTime now) : clock(now), rng(11) {
+    World(const std::string& path, Kind kind, DateTime now) : random(11) {
+        ctx.db = &db;
+        ctx.rng = &random;
+        clock.Set(now);
         const SqlResult opened = db.Open(path);
         if (!opened.ok()) ADD_FAILURE() << opened.message;
         if (kind != Kind::Fast) LessonCaches::SetEnabled(db, false);
@@ -94,13 +97,6 @@ struct World {
         settings.InputAfter = 5;
         settings.InputAfterFloat = 5.0f;
         settings.ScheduleExponent = 2.3f;
-        ctx.env = &env;
-        ctx.state = &state;
-        ctx.settings = &settings;
-        ctx.db = &db;
-        ctx.row = &row;
-        ctx.clock = &clock;
-        ctx.rng = &rng;
     }
 
     void Start() {
@@ -127,13 +123,7 @@ struct World {
     }
 
     Database db;
-    FixedClock clock;
-    StdRandom rng;
-    ProgramEnv env;
-    LearnState state;
-    CommonSettings settings;
-    CurrentRow row;
-    AppContext ctx;
+    StdRandom random;
     SentenceBoard board;
     NullLearningStepHooks hooks;
     bool trace = false;
@@ -507,9 +497,8 @@ TEST_P(RareRoads, SameRowAsTheReferenceStatements) {
         in.now = now;
         in.nowText = DateText(now);
         in.success = !c.shown;
-        SentenceBoard copy = board;
         StdRandom rng(3);
-        RescheduleAnsweredItem(w->db, w->row, rng, in, copy, nullptr);
+        RescheduleAnsweredItem(w->db, w->row, rng, in, board);
         referenceRows.push_back(RowStore(w->row));
         undone.Rollback();
 

@@ -24,6 +24,7 @@
 #include "core/StartupPolicy.h"
 #include "core/WriteReports.h"
 #include "tests/core/CoreTestDb.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/RawConnection.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/SmallDisk.h"
@@ -33,7 +34,6 @@
 namespace lq {
 namespace {
 
-using test::FixedClock;
 using test::RecordingPrompter;
 using test::TempDir;
 
@@ -75,15 +75,10 @@ std::string StoredState(const Database& db) {
 }
 
 // One run of the program on a program folder: the start-up's open and check, then steps.
-struct Learner {
+struct Learner : test::AppFixture {
     explicit Learner(const std::string& programDir, bool startupCheck = true) {
-        ctx.env = &env;
-        ctx.state = &state;
-        ctx.settings = &settings;
         ctx.db = &db;
-        ctx.row = &row;
-        ctx.clock = &clock;
-        ctx.rng = &rng;
+        clock.Set(test::At(2024, 3, 10, 12, 0, 0));
         settings.InputAfterFloat = 12.0f;
         opened = OpenAtStartup(db, programDir + "/" + kDefaultDatabaseName, programDir) &&
                  OpenDatabaseAndTotals(db, programDir, state, row);
@@ -114,16 +109,9 @@ struct Learner {
         board.TypedWordTiles = {0};
     }
 
-    ProgramEnv env;
-    LearnState state;
-    CommonSettings settings;
     Database db;
-    CurrentRow row;
-    FixedClock clock{test::At(2024, 3, 10, 12, 0, 0)};
-    ScriptedRandom rng;
     SentenceBoard board;
     QueueHooks hooks;
-    AppContext ctx;
     bool opened = false;
 };
 

@@ -114,7 +114,7 @@ TEST_P(HostileFilesTest, TheChooserListsOnlyWhatCanBeReadAndItsImportEndsQuickly
     EXPECT_EQ(listing.lines, listed ? std::vector<std::string>{"chosen.txt"} : std::vector<std::string>{});
 
     // The name as it was chosen, also when the file changed since the listing.
-    const test::FolderContext context(folder);
+    const test::AppFixture context(&folder.Db(), folder.Dir());
     int restarts = 0;
     ModuleManagerServices services;
     services.chooseModule = [] { return std::optional<std::string>("chosen.txt"); };

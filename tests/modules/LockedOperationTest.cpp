@@ -24,6 +24,7 @@
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/modules/OldDataWriter.h"
 #include "tests/support/RawConnection.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/RecordingPrompter.h"
 
 namespace lq {
@@ -133,12 +134,12 @@ TEST_F(LockedOperation, ModuleImport) {
 }
 
 TEST_F(LockedOperation, ModuleDeletion) {
-    const test::FolderContext context(folder);
+    const test::AppFixture app(&folder.Db(), folder.Dir());
     int restarts = 0;
     ModuleManagerServices s;
     s.restart = [&] { ++restarts; };
     s.prompter = &prompter;
-    ModuleManager manager(context.ctx, std::move(s));
+    ModuleManager manager(app.ctx, std::move(s));
     for (const bool passes : {false, true}) {
         SCOPED_TRACE(passes ? "a lock that passes and comes back" : "a lock held throughout");
         prompter.messages.clear();

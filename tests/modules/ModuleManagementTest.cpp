@@ -17,6 +17,7 @@
 #include "tests/modules/FolderReads.h"
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/support/RawConnection.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/StatementTrace.h"
 
@@ -178,13 +179,10 @@ TEST_F(ListingTest, MissingOrEmptyFolderAndUnreadableDatabase) {
 
 // ---- the module list's actions ------------------------------------------------------------------
 
-class ManagerTest : public ::testing::Test {
+class ManagerTest : public ::testing::Test, protected test::AppFixture {
 protected:
     ManagerTest() {
         env.ProgramDir = folder.Dir();
-        ctx.env = &env;
-        ctx.state = &state;
-        ctx.settings = &settings;
         ctx.db = &folder.Db();
         ModuleManagerServices s;
         s.restart = [this] { ++restarts; };
@@ -217,10 +215,6 @@ protected:
     }
 
     test::ProgramFolder folder;
-    ProgramEnv env;
-    LearnState state;
-    CommonSettings settings;
-    AppContext ctx;
     test::RecordingPrompter prompter;
     std::unique_ptr<ModuleManager> manager;
     int restarts = 0;

@@ -76,17 +76,10 @@ std::vector<std::vector<std::string>> ProgramFolder::Rows(const char* table) con
     return rows;
 }
 
-FolderContext::FolderContext(ProgramFolder& folder) {
-    env.ProgramDir = folder.Dir();
-    ctx.env = &env;
-    ctx.state = &state;
-    ctx.settings = &settings;
-    ctx.db = &folder.Db();
-}
-
 FirstSentence PlayFirstSentence(ProgramFolder& folder) {
     FirstSentence played;
-    LearnState state;
+    AppFixture app(&folder.Db(), folder.Dir());
+    LearnState& state = app.state;
     folder.Db().Query("SELECT min(ididnt), count(*) FROM items2;", [&state](int, char** v, char**) {
         state.CurrentItemId = v[0] ? std::atoi(v[0]) : -1;
         state.ItemCount = v[1] ? std::atoi(v[1]) : 0;
@@ -100,16 +93,8 @@ FirstSentence PlayFirstSentence(ProgramFolder& folder) {
     played.waveBytes = sound.ImageBytes() > kWaveHeaderBytes ? sound.ImageBytes() : 0;
     played.durationMs = sound.DurationMs;
 
-    ProgramEnv env;
-    env.ProgramDir = folder.Dir();
-    CurrentRow row;
-    AppContext ctx;
-    ctx.env = &env;
-    ctx.state = &state;
-    ctx.db = &folder.Db();
-    ctx.row = &row;
     SentencePictures pictures;
-    LoadItemImages(ctx, pictures);
+    LoadItemImages(app.ctx, pictures);
     played.pictures = pictures.Count;
     return played;
 }

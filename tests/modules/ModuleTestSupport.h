@@ -15,6 +15,7 @@
 #include "core/Settings.h"
 #include "core/Progress.h"
 #include "platform/DateTime.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/SqlValues.h"
 #include "tests/support/TempDir.h"
 
@@ -39,15 +40,6 @@ public:
     std::vector<Call> calls;
     bool shown = false;
     int hides = 0;
-};
-
-class FixedClock final : public Clock {
-public:
-    explicit FixedClock(DateTime t) : t_(t) {}
-    DateTime Now() override { return t_; }
-
-private:
-    DateTime t_;
 };
 
 // cp1251 bytes of a UTF-8 literal.
@@ -84,18 +76,6 @@ public:
 private:
     TempDir dir_;
     Database db_;
-};
-
-// The context the module manager works in: `folder`'s program folder and database, a learning
-// state and the default settings.
-struct FolderContext {
-    explicit FolderContext(ProgramFolder& folder);
-    FolderContext(const FolderContext&) = delete;
-    FolderContext& operator=(const FolderContext&) = delete;
-    ProgramEnv env;
-    LearnState state;
-    CommonSettings settings;
-    AppContext ctx;
 };
 
 // What the learner gets of the first sentence (lowest ididnt) of `folder`'s database: the bytes

@@ -23,11 +23,7 @@ void EnsureGuiApp() {
 PagesFixture::PagesFixture() {
     env.ProgramDir = dir.Path();
     ini = std::make_unique<IniFile>(dir.File("Tessarin.ini"));
-    ctx.env = &env;
-    ctx.state = &state;
-    ctx.settings = &settings;
     ctx.db = &db;
-    ctx.row = &row;
     ctx.ini = ini.get();
 }
 

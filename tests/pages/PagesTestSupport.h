@@ -14,6 +14,7 @@
 #include "core/Database.h"
 #include "core/Settings.h"
 #include "platform/IniFile.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/LessonDb.h"
 #include "tests/support/TempDir.h"
 
@@ -25,17 +26,12 @@ namespace lq::test {
 void EnsureGuiApp();
 
 // A program folder with an open database and the services bundle over it.
-struct PagesFixture {
+struct PagesFixture : AppFixture {
     PagesFixture();
     TempDir dir;
-    ProgramEnv env;
-    LearnState state;
-    CommonSettings settings;
     LessonDb lessons{dir.File("QV_01.db")};
     Database& db = lessons.db;
-    CurrentRow& row = lessons.row;
     std::unique_ptr<IniFile> ini;
-    AppContext ctx;
 
     void Exec(const std::string& sql);
     int InsertItem(const std::string& stract, int isound = 1, int ipicnm = 0, std::vector<int> pics = {},

@@ -3,6 +3,7 @@
 // sound check, with a sound builder and a player of the tests' own.
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -367,6 +368,14 @@ void LearnWindowTest::dragsRebuildThreeSentencesThroughNext() {
         QCOMPARE(scratch.isentn, 4);
     }
     QVERIFY(run.State().Score > 0.0f);
+    // The step's forecast is in its label; a double click on the score shows it, and back.
+    QCOMPARE(run.F().DaysLeftLbl->text(), QStringLiteral("-1.00"));
+    QTest::mouseDClick(run.F().ScoreLbl, Qt::LeftButton);
+    QVERIFY(run.F().ScoreLbl->isHidden());
+    QVERIFY(!run.F().DaysLeftLbl->isHidden());
+    QTest::mouseDClick(run.F().DaysLeftLbl, Qt::LeftButton);
+    QVERIFY(!run.F().ScoreLbl->isHidden());
+    QVERIFY(run.F().DaysLeftLbl->isHidden());
 }
 
 void LearnWindowTest::aSentenceWithoutWordsIsSolvedWhenLaidOut() {
@@ -589,6 +598,16 @@ void LearnWindowTest::freeWordEditPlacesTheNextWord() {
     QTest::keyClicks(ed0, " ");
     QTest::keyClicks(ed0, "sat");
     QVERIFY(run.State().SentenceSolved);
+    // "Input next word in sentence" on the Setting page switches the edit off and on.
+    auto* inputNextWord = run.W().Form().TabSheet5->findChild<QCheckBox*>(QStringLiteral("DoAddIptWrCB"));
+    QVERIFY(inputNextWord);
+    inputNextWord->setChecked(true);
+    inputNextWord->setChecked(false);
+    QVERIFY(ed0->isHidden());
+    QVERIFY(!ed0->isEnabled());
+    inputNextWord->setChecked(true);
+    QVERIFY(!ed0->isHidden());
+    QVERIFY(ed0->isEnabled());
 }
 
 void LearnWindowTest::timerPlaysOnlyOnTheLearnPageWithSoundOn() {

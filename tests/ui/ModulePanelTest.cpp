@@ -22,6 +22,7 @@
 #include "core/Settings.h"
 #include "modules/ModuleFolder.h"
 #include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/ui/RowKeysSupport.h"
 #include "ui/ModuleListModel.h"
@@ -50,14 +51,10 @@ QStringList Lines(TChooseModuleFrm& dialog) {
 }
 
 // A program folder with its database, the Setting page on a sheet and its module panel.
-struct PageFixture {
+struct PageFixture : test::AppFixture {
     PageFixture() {
         env.ProgramDir = folder.Dir();
-        ctx.env = &env;
-        ctx.state = &state;
-        ctx.settings = &settings;
         ctx.db = &folder.Db();
-        ctx.row = &row;
         sheet.resize(584, 552);
         page = std::make_unique<SettingPage>(&sheet, ctx);
         ModuleManagerServices s;
@@ -103,11 +100,6 @@ struct PageFixture {
     }
 
     test::ProgramFolder folder;
-    ProgramEnv env;
-    LearnState state;
-    CommonSettings settings;
-    CurrentRow row;
-    AppContext ctx;
     QWidget sheet;
     test::RecordingPrompter prompter;
     ProgressWindow progress;
@@ -357,6 +349,22 @@ private slots:
         QVERIFY(!dialog.Form().BitBtn1->isEnabled());
         QCOMPARE(dialog.FileName(), std::string("one.txt"));
         QCOMPARE(dialog.size(), QSize(310, 316));
+        dialog.hide();
+    }
+
+    // The chooser tells a module list it cannot read as the module list on the Setting page does.
+    void unreadableModuleListIsToldAsEverywhere() {
+        PageFixture f;
+        f.folder.AddFixtureModule("one");
+        f.Exec("DROP TABLE sounds;");
+        TChooseModuleFrm dialog(f.ctx);
+        dialog.show();
+        QVERIFY(Lines(dialog).isEmpty());
+        QCOMPARE(f.prompter.messages.size(), size_t{1});
+        QCOMPARE(f.prompter.messages[0].caption, QStringLiteral("Lindquest"));
+        const QString text = f.prompter.messages[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("The module list could not be read:\n")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("no such table")), qPrintable(text));
         dialog.hide();
     }
 };

@@ -313,7 +313,10 @@ void PagesUiTest::settingPageHandlers() {
     QLineEdit freeWord;
     freeWord.setEnabled(false);
     freeWord.setVisible(false);
-    page.SetFreeWordEdit(&freeWord);
+    page.SetFreeWordSwitch([&freeWord](bool on) {
+        freeWord.setEnabled(on);
+        freeWord.setVisible(on);
+    });
 
     page.ShowStartupSettings();
     QVERIFY(Find<QRadioButton>(sheet, "QV_RB")->isChecked());

@@ -18,6 +18,7 @@
 #include "core/Progress.h"
 #include "core/SqlText.h"
 #include "tests/core/CoreTestDb.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/StatementTrace.h"
 #include "tests/ui/RowKeysSupport.h"
@@ -40,11 +41,10 @@ QApplication& App() {
     return *app;
 }
 
-class StatisticsPageTest : public ::testing::Test {
+class StatisticsPageTest : public ::testing::Test, protected test::AppFixture {
 protected:
     StatisticsPageTest() {
         ctx.db = &t.db;
-        ctx.state = &state;
         ctx.row = &t.row;
     }
 
@@ -91,8 +91,6 @@ protected:
 
     bool appReady_ = (App(), true);  // before any widget
     CoreTestDb t;
-    LearnState state;
-    AppContext ctx;
     QWidget tab;
     std::unique_ptr<StatisticsPage> page;
 };
