@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
 #include <algorithm>
 
@@ -54,6 +55,19 @@ void PlaceScrolledOnScreen(QWidget& window, QPoint corner, QSize content, int ba
     if (window.pos() != QPoint(shown.Left, shown.Top) || !window.testAttribute(Qt::WA_Moved))
         window.move(shown.Left, shown.Top);
     window.resize(size);
+}
+
+void ScrollControlIntoSight(QScrollArea& area, const QWidget& control) {
+    const QWidget* content = area.widget();
+    if (!content || !content->isAncestorOf(&control)) return;
+    constexpr int kMargin = 8;
+    const QRect r(control.mapTo(content, QPoint(0, 0)), control.size());
+    const QSize view = area.viewport()->size();
+    // A point with margins either side: the centre with half the size where the control fits,
+    // its edge alone where it does not.
+    const bool wide = r.width() + 2 * kMargin > view.width(), tall = r.height() + 2 * kMargin > view.height();
+    const int x = wide ? r.left() : r.center().x(), y = tall ? r.top() : r.center().y();
+    area.ensureVisible(x, y, wide ? kMargin : r.width() / 2 + kMargin, tall ? kMargin : r.height() / 2 + kMargin);
 }
 
 void KeepOnScreen(QWidget& window) {

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QSize>
 
+class QScrollArea;
 class QWidget;
 
 namespace lq {
@@ -21,5 +22,9 @@ void KeepOnScreen(QWidget& window);
 // Where that size fits, the window keeps it (minimum and maximum); where it does not, the learner
 // may resize the window within the area and scroll.
 void PlaceScrolledOnScreen(QWidget& window, QPoint corner, QSize content, int bar);
+// Scrolls `area` so that `control` (inside its content) is in sight with a margin: the whole of it
+// where it fits, its top (left) edge where it is taller (wider) than the view, so that a list or a
+// graph shows where it begins and what stands above it, not its far end.
+void ScrollControlIntoSight(QScrollArea& area, const QWidget& control);
 
 }  // namespace lq

@@ -261,9 +261,7 @@ TTessarinMF::TTessarinMF(Session& session, MainWindowServices services, QWidget*
     // The keyboard brings the control it moves to into sight, however it got there: the whole
     // control (the scroll area's own rule shows only an edit's cursor).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (!now || !pagesScroll_->widget()->isAncestorOf(now)) return;
-        const QPoint centre = now->mapTo(pagesScroll_->widget(), now->rect().center());
-        pagesScroll_->ensureVisible(centre.x(), centre.y(), now->width() / 2 + 8, now->height() / 2 + 8);
+        if (now) ScrollControlIntoSight(*pagesScroll_, *now);
     });
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

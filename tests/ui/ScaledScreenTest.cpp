@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -24,6 +25,24 @@ namespace {
 
 const char* const kIni = "[Common]\nLeft     =10\nTop      =10\n";
 
+// The main window shown and active; its pages' scroll area (null where it is not).
+QScrollArea* ShowActive(test::RunWindows& w) {
+    w.main->show();
+    w.main->activateWindow();
+    if (!QTest::qWaitForWindowActive(w.main.get())) return nullptr;
+    return w.main->findChild<QScrollArea*>(QStringLiteral("PagesScroll"));
+}
+
+// The controls of `page` the Tab key stops at, the page made current first.
+QList<QWidget*> TabStopsOf(Ui::TessarinMF& form, QWidget* page) {
+    form.Pages->setCurrentWidget(page);
+    QCoreApplication::processEvents();
+    QList<QWidget*> stops;
+    for (QWidget* c : page->findChildren<QWidget*>())
+        if (c->isVisible() && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus)) stops.append(c);
+    return stops;
+}
+
 }  // namespace
 
 class ScaledScreenTest : public QObject {
@@ -31,6 +50,7 @@ class ScaledScreenTest : public QObject {
 private slots:
     void windowsStandWithinTheScreen();
     void everyControlCanBeReached();
+    void aLargeControlShowsItsBeginning();
     void picturesAtTheScreensResolution();
 };
 
@@ -52,18 +72,12 @@ void ScaledScreenTest::windowsStandWithinTheScreen() {
 
 void ScaledScreenTest::everyControlCanBeReached() {
     test::RunWindows w(kIni);
-    w.main->show();
-    w.main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.main.get()));
-    auto* scroll = w.main->findChild<QScrollArea*>(QStringLiteral("PagesScroll"));
+    QScrollArea* scroll = ShowActive(w);
     QVERIFY(scroll);
     Ui::TessarinMF& form = w.main->Form();
     int reached = 0;
     for (QWidget* tab : {form.TabSheet5, form.TabSheet1, form.TabSheet2, form.TabSheet7}) {
-        form.Pages->setCurrentWidget(tab);
-        QCoreApplication::processEvents();
-        for (QWidget* c : tab->findChildren<QWidget*>()) {
-            if (!c->isVisible() || !c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus)) continue;
+        for (QWidget* c : TabStopsOf(form, tab)) {
             if (c->width() >= scroll->viewport()->width() || c->height() >= scroll->viewport()->height()) continue;
             // Scrolled away first, then focused: the scroll area brings it into sight.
             scroll->verticalScrollBar()->setValue(c->y() < 200 ? scroll->verticalScrollBar()->maximum() : 0);
@@ -91,6 +105,33 @@ void ScaledScreenTest::everyControlCanBeReached() {
     scroll->ensureWidgetVisible(score, 0, 0);
     const QRect shown(score->mapTo(scroll->viewport(), QPoint(0, 0)), score->size());
     QVERIFY(scroll->viewport()->rect().intersects(shown));
+}
+
+void ScaledScreenTest::aLargeControlShowsItsBeginning() {
+    // A list or a graph larger than the view, focused from the top of its page: its top left
+    // corner stays in sight (with the page's tabs above it), not its far end.
+    test::RunWindows w(kIni);
+    QScrollArea* scroll = ShowActive(w);
+    QVERIFY(scroll);
+    Ui::TessarinMF& form = w.main->Form();
+    int large = 0;
+    for (QWidget* tab : {form.TabSheet3, form.TabSheet4, form.TabSheet5, form.TabSheet7}) {
+        for (QWidget* c : TabStopsOf(form, tab)) {
+            if (c->width() < scroll->viewport()->width() && c->height() < scroll->viewport()->height()) continue;
+            form.Pages->setFocus();
+            scroll->verticalScrollBar()->setValue(0);
+            scroll->horizontalScrollBar()->setValue(0);
+            const QPoint before = c->mapTo(scroll->viewport(), QPoint(0, 0));
+            if (!scroll->viewport()->rect().contains(before)) continue;
+            c->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            QCOMPARE(c->mapTo(scroll->viewport(), QPoint(0, 0)), before);
+            QVERIFY(form.Pages->tabBar()->mapTo(scroll->viewport(), QPoint(0, 0)).y() >= 0);
+            ++large;
+        }
+    }
+    // At ratio 2 the List page's grid and the graph are larger than the view (fewer at 1.5).
+    if (QGuiApplication::primaryScreen()->devicePixelRatio() >= 2.0) QVERIFY(large >= 2);
 }
 
 void ScaledScreenTest::picturesAtTheScreensResolution() {
