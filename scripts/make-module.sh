@@ -4,7 +4,7 @@
 # the project's target make_module_tool: it is built in the build folder $LQ_BUILD_DIR (build/ by
 # default, configured first when it is not yet), or taken as it is from $LQ_MAKE_MODULE_TOOL.
 #
-#   scripts/make-module.sh LIST OUTDIR BASE   writes OUTDIR/BASE.{txt,txr,mp3,pos,ims}
+#   scripts/make-module.sh LIST OUTDIR BASE   writes OUTDIR/BASE.{txt,txr,mp3,pos}, and BASE.ims when the list has pictures
 #   scripts/make-module.sh                    regenerates the demo module Data/demo01.* and the
 #                                             test module tests/modules/fixtures/unit07.*
 #
