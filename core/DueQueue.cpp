@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
+#include <string>
 
 #include "core/CacheSupport.h"
 #include "core/Database.h"
+#include "core/Invariant.h"
 
 namespace lq {
 namespace {
@@ -95,6 +98,9 @@ void DueQueue::Add(const Row& row) {
     std::vector<Entry>& rows = block->rows;
     rows.insert(std::lower_bound(rows.begin(), rows.end(), entry, Before<Entry, Entry>), entry);
     block->earliest = std::min(block->earliest, entry.due);
+    // The block with its new row, and the order between it and the next one.
+    LQ_CHECK_INVARIANT(UnsoundBlock(queue, block));
+    LQ_CHECK_INVARIANT(block + 1 == queue.end() ? std::string() : UnsoundBlock(queue, block + 1));
     if (rows.size() <= 2 * kBlockRows) return;
     Block tail;
     tail.rows.assign(rows.begin() + kBlockRows, rows.end());
@@ -106,7 +112,9 @@ void DueQueue::Add(const Row& row) {
     };
     block->earliest = earliest(rows);
     tail.earliest = earliest(tail.rows);
-    queue.insert(block + 1, std::move(tail));
+    [[maybe_unused]] const auto next = queue.insert(block + 1, std::move(tail));
+    LQ_CHECK_INVARIANT(UnsoundBlock(queue, next - 1));
+    LQ_CHECK_INVARIANT(UnsoundBlock(queue, next));
 }
 
 bool DueQueue::Remove(const Row& row) {
@@ -126,12 +134,19 @@ bool DueQueue::Remove(const Row& row) {
     if (at == rows.end() || at->id != entry.id || at->iplace != entry.iplace) return false;
     rows.erase(at);
     if (rows.empty()) {
-        queue.erase(block);
-        if (queue.empty()) modules_.erase(module);
-    } else if (entry.due == block->earliest) {
+        // An empty block would stop the walks of FirstDue, which look at each block's first row.
+        [[maybe_unused]] const auto next = queue.erase(block);
+        if (queue.empty())
+            modules_.erase(module);
+        else
+            LQ_CHECK_INVARIANT(next == queue.end() ? std::string() : UnsoundBlock(queue, next));
+        return true;
+    }
+    if (entry.due == block->earliest) {
         block->earliest = kNever;
         for (const Entry& e : rows) block->earliest = std::min(block->earliest, e.due);
     }
+    LQ_CHECK_INVARIANT(UnsoundBlock(queue, block));
     return true;
 }
 
@@ -140,26 +155,55 @@ void DueQueue::Clear() {
     oddRows_.clear();
 }
 
-bool DueQueue::Fill() {
-    if (!ColumnIndexes(db_, "items2",
-                       {{"dtansn", &dtansnColumn_}, {"isound", &isoundColumn_}, {"iplace", &iplaceColumn_}}))
-        return false;
+bool DueQueue::BeginFill() {
+    valid_ = false;
     Clear();
-    // Each module's rows as the scan meets them, then sorted and cut into blocks.
-    std::map<long long, std::vector<Entry>> scanned;
-    const SqlResult r = db_.Scan("SELECT dtansn, isound, iplace, rowid FROM items2;", [&](const ScanRow& scan) {
-        const Row row = Read(scan.Value(0), scan.Value(1), scan.Value(2), scan.Int(3));
-        if (!row.moduleKnown) return;
-        if (!row.placeKnown || row.due == kOddText) oddRows_[row.id] = row;
-        if (row.placeKnown) scanned[row.isound].push_back(Entry{row.iplace, row.id, row.due});
-    });
-    valid_ = r.ok();
-    if (!valid_) {
-        Clear();
-        return false;
+    scanned_.clear();
+    return ColumnIndexes(db_, "items2",
+                         {{"dtansn", &dtansnColumn_}, {"isound", &isoundColumn_}, {"iplace", &iplaceColumn_}});
+}
+
+void DueQueue::FillRow(sqlite3_value* dtansn, sqlite3_value* isound, sqlite3_value* iplace, long long rowid) {
+    // Read() in short for the common row: integer module and place, a date text or a number.
+    if (sqlite3_value_type(isound) != SQLITE_INTEGER) return;  // never one of the selected modules
+    long long due = kNever;
+    bool odd = sqlite3_value_type(iplace) != SQLITE_INTEGER;
+    switch (sqlite3_value_type(dtansn)) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: due = kAlways; break;
+        case SQLITE_TEXT: odd |= !DateKey(sqlite3_value_text(dtansn), sqlite3_value_bytes(dtansn), due); break;
+        default: break;
     }
-    for (auto& [module, rows] : scanned) {
-        std::sort(rows.begin(), rows.end(), Before<Entry, Entry>);
+    if (odd) {
+        const Row row = Read(dtansn, isound, iplace, rowid);
+        if (!row.placeKnown || row.due == kOddText) oddRows_[row.id] = row;
+        if (!row.placeKnown) return;
+        due = row.due;
+    }
+    const long long module = sqlite3_value_int64(isound);
+    if (scanned_.empty() || scanned_.front().first != module) {
+        auto it = std::find_if(scanned_.begin(), scanned_.end(), [module](const auto& m) { return m.first == module; });
+        if (it == scanned_.end()) {
+            scanned_.emplace_back(module, std::vector<Entry>());
+            it = scanned_.end() - 1;
+        }
+        std::iter_swap(scanned_.begin(), it);
+    }
+    scanned_.front().second.push_back(Entry{sqlite3_value_int64(iplace), rowid, due});
+}
+
+void DueQueue::EndFill(bool ok) {
+    valid_ = ok;
+    if (!ok) {
+        Clear();
+        scanned_.clear();
+        return;
+    }
+    // Each module's rows sorted (a table written in queue order needs no sort) and cut into
+    // blocks.
+    for (auto& [module, rows] : scanned_) {
+        if (!std::is_sorted(rows.begin(), rows.end(), Before<Entry, Entry>))
+            std::sort(rows.begin(), rows.end(), Before<Entry, Entry>);
         ModuleQueue& queue = modules_[module];
         queue.reserve((rows.size() + kBlockRows - 1) / kBlockRows);
         for (size_t start = 0; start < rows.size(); start += kBlockRows) {
@@ -173,7 +217,37 @@ bool DueQueue::Fill() {
         }
         std::vector<Entry>().swap(rows);
     }
-    return true;
+    scanned_.clear();
+    scanned_.shrink_to_fit();
+    LQ_CHECK_INVARIANT(Unsound());
+}
+
+std::string DueQueue::UnsoundBlock(const ModuleQueue& queue, ModuleQueue::const_iterator block) {
+    const std::vector<Entry>& rows = block->rows;
+    if (rows.empty()) return "due queue: an empty block";
+    long long earliest = kNever;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        earliest = std::min(earliest, rows[i].due);
+        if (i > 0 && !Before(rows[i - 1], rows[i]))
+            return "due queue: the rows of a block out of queue order at id " + std::to_string(rows[i].id);
+    }
+    if (earliest != block->earliest)
+        return "due queue: a block's earliest due " + std::to_string(block->earliest) + ", its rows' " +
+               std::to_string(earliest);
+    if (block != queue.begin() && !std::prev(block)->rows.empty() && !Before(std::prev(block)->rows.back(), rows.front()))
+        return "due queue: blocks out of queue order at id " + std::to_string(rows.front().id);
+    return {};
+}
+
+std::string DueQueue::Unsound() const {
+    for (const auto& [module, queue] : modules_) {
+        if (queue.empty()) return "due queue: module " + std::to_string(module) + " without blocks";
+        for (auto block = queue.begin(); block != queue.end(); ++block) {
+            std::string what = UnsoundBlock(queue, block);
+            if (!what.empty()) return what + " (module " + std::to_string(module) + ")";
+        }
+    }
+    return {};
 }
 
 bool DueQueue::FirstDue(const std::string& now, long long exclude, const std::vector<long long>& modules,
@@ -189,7 +263,7 @@ bool DueQueue::First(const std::string* now, long long exclude, const std::vecto
                      long long& id) {
     long long nowKey = kNever;
     if (now && !DateKey(*now, nowKey)) return false;
-    if (!valid_ && !Fill()) return false;
+    if (!valid_) return false;
     // Without `now` every row counts; kOddText rows are never due here (oddRows_ tells).
     auto counts = [&](long long due) { return !now || due < nowKey; };
     const Entry* best = nullptr;

@@ -1,9 +1,11 @@
 #include "core/ItemTotals.h"
 
 #include <climits>
+#include <string>
 
 #include "core/CacheSupport.h"
 #include "core/Database.h"
+#include "core/Invariant.h"
 
 namespace lq {
 namespace {
@@ -66,21 +68,56 @@ void ItemTotalsCache::Apply(sqlite3_value* irng2, sqlite3_value* igansw, int sig
     }
 }
 
-bool ItemTotalsCache::Fill() {
-    if (!ColumnIndexes(db_, "items2", {{"irng_2", &irng2Column_}, {"igansw", &ganswColumn_}})) return false;
+bool ItemTotalsCache::BeginFill() {
+    valid_ = false;
     totals_ = ItemTotals();
     oddValues_ = 0;
-    const SqlResult r = db_.Scan("SELECT irng_2, igansw FROM items2;",
-                                 [this](const ScanRow& row) { Apply(row.Value(0), row.Value(1), +1); });
-    valid_ = r.ok();
-    return valid_;
+    return ColumnIndexes(db_, "items2", {{"irng_2", &irng2Column_}, {"igansw", &ganswColumn_}});
+}
+
+void ItemTotalsCache::EndFill(bool ok) {
+    valid_ = ok;
+    readsSinceCheck_ = 0;
 }
 
 bool ItemTotalsCache::Read(ItemTotals& out) {
-    if (!valid_ && !Fill()) return false;
-    if (oddValues_ != 0) return false;
+    if (!valid_ || oddValues_ != 0) return false;
+    if constexpr (kCheckInvariants) {
+        // A fresh count at every read of a small table; of a large one, at reads spaced so that
+        // the counting adds about 2,000 rows a read. Only inside a transaction, whose lock no
+        // other program can make the count wait for or fail (a failed count would count as the
+        // caller's failure).
+        if (db_.InTransaction() && ++readsSinceCheck_ * 2000 >= totals_.rows) {
+            readsSinceCheck_ = 0;
+            LQ_CHECK_INVARIANT(Mismatch());
+        }
+    }
     out = totals_;
     return true;
+}
+
+std::string ItemTotalsCache::Mismatch() const {
+    if (!valid_) return {};
+    ItemTotalsCache fresh(db_);
+    fresh.irng2Column_ = irng2Column_;
+    fresh.ganswColumn_ = ganswColumn_;
+    const SqlResult r = db_.Scan("SELECT irng_2, igansw FROM items2;",
+                                 [&fresh](const ScanRow& row) { fresh.FillRow(row.Value(0), row.Value(1)); });
+    if (!r.ok()) return {};  // nothing to compare with
+    const ItemTotals& a = totals_;
+    const ItemTotals& b = fresh.totals_;
+    std::string what;
+    auto differs = [&what](const char* name, long long kept, long long counted) {
+        if (kept != counted)
+            what += std::string(what.empty() ? "" : "; ") + "item totals: " + name + " " + std::to_string(kept) +
+                    ", counted " + std::to_string(counted);
+    };
+    differs("rows", a.rows, b.rows);
+    differs("sum of irng_2", a.irng2Sum, b.irng2Sum);
+    differs("irng_2 values", a.irng2Values, b.irng2Values);
+    differs("odd values", oddValues_, fresh.oddValues_);
+    if (a.gansw != b.gansw) what += std::string(what.empty() ? "" : "; ") + "item totals: the igansw counts differ";
+    return what;
 }
 
 }  // namespace lq
