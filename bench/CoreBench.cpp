@@ -310,6 +310,14 @@ void BM_ItemsFill(benchmark::State& st) {
             sqlite3_finalize(s);
             floors.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
+        if (getenv("LQ_EXPERIMENT")) {
+            lq::Database db;
+            db.Open(path);
+            const auto start = std::chrono::steady_clock::now();
+            long long n = 0;
+            db.ScanValues("dtansn, isound, iplace, rowid, irng_2, igansw", "items2", [&n](sqlite3_value**) { ++n; });
+            st.counters["values_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
         lq::Database db;
         db.Open(path);
         lq::LessonCaches* caches = lq::LessonCaches::Of(db);

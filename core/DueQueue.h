@@ -93,9 +93,17 @@ private:
     // The rows with an integer module whose place is not an integer or whose due time is an odd
     // text, by id (rare: only a hand-edited file has them).
     std::unordered_map<long long, Row> oddRows_;
-    // During a fill: each module's rows as the scan meets them (the last one met first in line,
-    // as consecutive rows mostly share their module).
-    std::vector<std::pair<long long, std::vector<Entry>>> scanned_;
+    // During a fill: each module's rows as the scan meets them, in blocks already (which a table
+    // written in queue order keeps as they are), and the place in it of the last module met
+    // (consecutive rows mostly share their module).
+    struct Scanned {
+        long long module = 0;
+        ModuleQueue blocks;
+        bool sorted = true;  // the rows met so far are in queue order
+        size_t rows = 0;
+    };
+    std::vector<Scanned> scanned_;
+    size_t lastScanned_ = 0;
 };
 
 }  // namespace lq

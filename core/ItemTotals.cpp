@@ -72,10 +72,37 @@ bool ItemTotalsCache::BeginFill() {
     valid_ = false;
     totals_ = ItemTotals();
     oddValues_ = 0;
+    fillCounts_.assign(256, 0);
     return ColumnIndexes(db_, "items2", {{"irng_2", &irng2Column_}, {"igansw", &ganswColumn_}});
 }
 
+void ItemTotalsCache::FillRow(sqlite3_value* irng2, sqlite3_value* igansw) {
+    if (sqlite3_value_type(igansw) == SQLITE_INTEGER) {
+        const long long v = sqlite3_value_int64(igansw);
+        if (v >= 0 && v < static_cast<long long>(fillCounts_.size())) {
+            ++fillCounts_[static_cast<size_t>(v)];
+            igansw = nullptr;  // counted
+        }
+    }
+    if (igansw) {
+        Apply(irng2, igansw, +1);
+        return;
+    }
+    ++totals_.rows;
+    long long v = 0;
+    if (SmallInteger(irng2, v)) {
+        totals_.irng2Sum += v;
+        ++totals_.irng2Values;
+    } else if (sqlite3_value_type(irng2) != SQLITE_NULL) {
+        ++oddValues_;
+    }
+}
+
 void ItemTotalsCache::EndFill(bool ok) {
+    for (size_t v = 0; v < fillCounts_.size(); ++v)
+        if (fillCounts_[v] != 0) totals_.gansw[static_cast<long long>(v)] += fillCounts_[v];
+    fillCounts_.clear();
+    fillCounts_.shrink_to_fit();
     valid_ = ok;
     readsSinceCheck_ = 0;
 }
@@ -99,10 +126,11 @@ bool ItemTotalsCache::Read(ItemTotals& out) {
 std::string ItemTotalsCache::Mismatch() const {
     if (!valid_) return {};
     ItemTotalsCache fresh(db_);
-    fresh.irng2Column_ = irng2Column_;
-    fresh.ganswColumn_ = ganswColumn_;
-    const SqlResult r = db_.Scan("SELECT irng_2, igansw FROM items2;",
+    if (!fresh.BeginFill()) return {};
+    // Named as the check's own in a trace of the statements.
+    const SqlResult r = db_.Scan("SELECT irng_2, igansw FROM items2 /* the totals' check */;",
                                  [&fresh](const ScanRow& row) { fresh.FillRow(row.Value(0), row.Value(1)); });
+    fresh.EndFill(r.ok());
     if (!r.ok()) return {};  // nothing to compare with
     const ItemTotals& a = totals_;
     const ItemTotals& b = fresh.totals_;

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace lq {
 
@@ -38,7 +39,7 @@ public:
     // success.
     bool Filled() const { return valid_; }
     bool BeginFill();
-    void FillRow(sqlite3_value* irng2, sqlite3_value* igansw) { Apply(irng2, igansw, +1); }
+    void FillRow(sqlite3_value* irng2, sqlite3_value* igansw);
     void EndFill(bool ok);
 
     void OnRowChange(const RowChange& change);
@@ -59,6 +60,9 @@ private:
     int ganswColumn_ = -1;
     ItemTotals totals_;
     long long oddValues_ = 0;  // good-answer or typed-word values that are not small integers
+    // During a fill: the rows of each good-answer value from 0 to 255 (most of them), counted
+    // here and moved into totals_.gansw at its end.
+    std::vector<long long> fillCounts_;
 };
 
 }  // namespace lq

@@ -35,13 +35,13 @@ bool LessonCaches::FillItems() {
     const bool due = !due_.Filled() && due_.BeginFill();
     if (totals || due) {
         // The due queue's columns first, then the totals'.
-        const char* sql = !totals ? "SELECT dtansn, isound, iplace, rowid FROM items2;"
-                          : due   ? "SELECT dtansn, isound, iplace, rowid, irng_2, igansw FROM items2;"
-                                  : "SELECT irng_2, igansw FROM items2;";
+        const char* columns = !totals ? "dtansn, isound, iplace, rowid"
+                              : due   ? "dtansn, isound, iplace, rowid, irng_2, igansw"
+                                      : "irng_2, igansw";
         const int t = due ? 4 : 0;
-        const SqlResult r = db_.Scan(sql, [&](const ScanRow& row) {
-            if (due) due_.FillRow(row.Value(0), row.Value(1), row.Value(2), row.Int(3));
-            if (totals) items_.FillRow(row.Value(t), row.Value(t + 1));
+        const SqlResult r = db_.ScanValues(columns, "items2", [&](sqlite3_value** row) {
+            if (due) due_.FillRow(row[0], row[1], row[2], sqlite3_value_int64(row[3]));
+            if (totals) items_.FillRow(row[t], row[t + 1]);
         });
         if (totals) items_.EndFill(r.ok());
         if (due) due_.EndFill(r.ok());

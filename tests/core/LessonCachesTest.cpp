@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -177,7 +178,7 @@ TEST_F(LessonCachesTest, FirstDueFollowsWritesOfModulesPlacesAndDueTimes) {
 // exclusion and the due time's type.
 TEST_F(LessonCachesTest, FirstDueBehindALongHeadOfRowsNotDueYet) {
     ASSERT_TRUE(db_.Exec("BEGIN;").ok());
-    for (int i = 0; i < 6000; ++i)
+    for (int i = 0; i < 10000; ++i)  // 5,000 rows a module
         ASSERT_TRUE(db_.Exec(Sql("INSERT INTO items2 (isound, igansw, irng_2, iplace, dtansn) values(1, 1, 10, %i, "
                                  "'2024-02-01 00:00:00');",
                                  i))
@@ -242,7 +243,7 @@ TEST_F(LessonCachesTest, FirstDueThroughBlocksThatSplitAndEmpty) {
 // The first use of either cache on a connection reads items2 once for both, and so does the
 // first use after they were dropped; Fill() adds the history's one scan.
 TEST_F(LessonCachesTest, OneScanOfTheSentencesFillsTheTotalsAndTheDueQueue) {
-    for (int i = 0; i < 5; ++i) Add(i, 10 * i);
+    for (int igansw : {-3, 0, 7, 255, 256, 300}) Add(igansw, 10 * igansw);
     // The statements that read a whole table (no WHERE, no LIMIT).
     auto scansOf = [](const test::StatementTrace& trace, const char* table) {
         int n = 0;
@@ -260,7 +261,8 @@ TEST_F(LessonCachesTest, OneScanOfTheSentencesFillsTheTotalsAndTheDueQueue) {
         ASSERT_TRUE(Caches().FirstQueued(-1, {1}, id));
         EXPECT_EQ(scansOfItems(trace), 1);
     }
-    EXPECT_EQ(t.rows, 5);
+    EXPECT_EQ(t.rows, 6);
+    ExpectCurrent("after the first fill");
     ASSERT_TRUE(db_.Exec("BEGIN; UPDATE items2 SET igansw=7; ROLLBACK;").ok());  // both dropped
     {
         const test::StatementTrace trace(db_);
@@ -347,6 +349,29 @@ TEST_F(LessonCachesTest, BrokenInvariantsAreFound) {
         b.make();
         const std::string found = due.Unsound() + totals.Mismatch();
         EXPECT_NE(found.find(b.found), std::string::npos) << b.what << ": " << found;
+    }
+}
+
+// A queue far out of its table's order, as a learner's steps leave it (and large enough for the
+// fill's radix sort): the fill puts it in queue order, equal places in id order, and the choice
+// agrees with the statement.
+TEST_F(LessonCachesTest, AShuffledQueueIsSortedByTheFill) {
+    ASSERT_TRUE(db_.Exec("BEGIN;").ok());
+    for (int i = 0; i < 10000; ++i)  // 5,000 rows a module
+        ASSERT_TRUE(db_.Exec(Sql("INSERT INTO items2 (isound, igansw, irng_2, iplace, dtansn) values(%i, 0, 0, %i, "
+                                 "'2024-02-01 00:00:00');",
+                                 1 + i % 2, i % 7 == 0 ? -50 : (i * 7919) % 10000 * 1000 - 3000000))
+                        .ok());
+    ASSERT_TRUE(db_.Exec("COMMIT;").ok());
+    long long id = 0;
+    ASSERT_TRUE(Caches().FirstQueued(-1, {2}, id));
+    EXPECT_EQ(LessonCachesTestAccess::Due(Caches()).Unsound(), "");
+    for (long long exclude : {-1LL, id}) {
+        long long expected = -1;
+        db_.Query(Sql("SELECT ididnt FROM items2 WHERE isound=2 AND ididnt!=%lld ORDER BY iplace, ididnt LIMIT 1;", exclude),
+                  [&expected](int, char** v, char**) { expected = std::stoll(v[0]); });
+        ASSERT_TRUE(Caches().FirstQueued(exclude, {2}, id));
+        EXPECT_EQ(id, expected) << exclude;
     }
 }
 
@@ -538,6 +563,24 @@ TEST_F(HistoryTest, DateKeysCompareAsTheTexts) {
     EXPECT_EQ(DateKeyText(a), "2024-01-02 03:04:05");
     for (const char* odd : {"", "2024-01-02", "2024-01-02 03:04:05 ", "2024-01-02T03:04:05", "2024-1-02 03:04:05x"})
         EXPECT_FALSE(DateKey(odd, a)) << odd;
+    // Every byte of a date text changed to each other value: a date text only with a digit in
+    // a digit's place, and then the number of its digits.
+    const std::string date = "1987-06-05 04:32:19";
+    for (size_t i = 0; i < date.size(); ++i)
+        for (int c = 0; c < 256; ++c) {
+            std::string text = date;
+            text[i] = static_cast<char>(c);
+            std::string digits;
+            for (char d : text)
+                if (d >= '0' && d <= '9') digits.push_back(d);
+            const bool digitPlace = std::isdigit(static_cast<unsigned char>(date[i])) != 0;
+            const bool isDate = digitPlace ? (c >= '0' && c <= '9') : c == date[i];
+            long long key = -1;
+            ASSERT_EQ(DateKey(text, key), isDate) << i << " " << c;
+            if (isDate) {
+                ASSERT_EQ(key, std::stoll(digits)) << text;
+            }
+        }
 }
 
 TEST_F(HistoryTest, FollowsInsertsDeletesUpdatesAndRollback) {
