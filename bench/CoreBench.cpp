@@ -14,6 +14,10 @@
 //                             with the caches off
 //   BM_SelectNextItem         the choice of the following sentence (50,000)
 //   BM_RebuildWordStatistics  the recount of the word statistics over all sentences (50,000)
+//   BM_FirstStep/N            the first step on a fresh connection after the start-up's part against
+//                             the later ones (counter later_ms), N = 10,000, 200,000, 1,000,000
+//   BM_ItemsFill/N/s          the fill of the due queue and the totals from their one scan (s = 1: the
+//                             queue shuffled), counter floor_ms: SQLite's own scan of the same SELECT
 //   BM_CacheMemory            the heap each in-memory cache of the learning step takes when it is
 //                             filled on a fresh connection (200,000 sentences): counters
 //                             totals_bytes, due_bytes_per_sentence, history_bytes_per_row
@@ -309,14 +313,6 @@ void BM_ItemsFill(benchmark::State& st) {
             }
             sqlite3_finalize(s);
             floors.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        }
-        if (getenv("LQ_EXPERIMENT")) {
-            lq::Database db;
-            db.Open(path);
-            const auto start = std::chrono::steady_clock::now();
-            long long n = 0;
-            db.ScanValues("dtansn, isound, iplace, rowid, irng_2, igansw", "items2", [&n](sqlite3_value**) { ++n; });
-            st.counters["values_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }
         lq::Database db;
         db.Open(path);

@@ -1,5 +1,5 @@
-// The launch of the windowed program, each run in a new process (fork) on the offscreen platform:
-//   BM_Launch/N   from the new process to the first painting of the main window with the first
+// The launch of the windowed program, each run in a new process on the offscreen platform:
+//   BM_Launch/N   from the new process (fork and exec of this program) to the first painting of the main window with the first
 //                 sentence's tiles laid out: the application, the session's start-up (database,
 //                 settings, both sentences and the caches, the sound thread with its pause, the
 //                 first sound), the windows and the Learn page's layout; N sentences (see
@@ -32,6 +32,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr const char* kChildOption = "--launch-child";
 
 // Reports the time of the first painting for which `ready` holds to the pipe, and ends the process.
 class FirstPaint final : public QObject {
@@ -93,17 +94,20 @@ bool Always() { return true; }
     _exit(1);
 }
 
-// Milliseconds from the fork to the child's report; negative when it reported nothing.
-template <typename Child>
-double TimeChild(Child child) {
+// Milliseconds from the start of a new process of this program (fork and exec, as a launch
+// starts) running `role` ("program" on the folder `dir`, or "bare") to its report; negative when
+// it reported nothing.
+double TimeChild(const char* role, const std::string& dir = std::string()) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     std::fflush(nullptr);
+    const std::string fd = std::to_string(fds[1]);
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        child(fds[1]);
+        execl("/proc/self/exe", "bench_launch", kChildOption, role, fd.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
     }
     close(fds[1]);
     long long ns = 0;
@@ -127,8 +131,8 @@ void BM_Launch(benchmark::State& st) {
     std::vector<double> floors;
     double launch = 0;
     for (auto _ : st) {
-        floors.push_back(TimeChild([](int fd) { RunBareWindow(fd); }));
-        launch = TimeChild([&](int fd) { RunProgram(fd, f.dir); });
+        floors.push_back(TimeChild("bare"));
+        launch = TimeChild("program", f.dir);
         if (launch < 0 || floors.back() < 0) {
             st.SkipWithError("the child reported nothing");
             return;
@@ -143,4 +147,15 @@ BENCHMARK(BM_Launch)->Apply(lq::bench::AtStartupSizes)->Iterations(1)->UseManual
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The benchmarks, or (with kChildOption, a role, the pipe and the folder) one launch's process.
+int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == kChildOption) {
+        const int fd = std::atoi(argv[3]);
+        if (std::string(argv[2]) == "bare") RunBareWindow(fd);
+        RunProgram(fd, argc >= 5 ? argv[4] : "");
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
