@@ -14,6 +14,10 @@
 //                             with the caches off
 //   BM_SelectNextItem         the choice of the following sentence (50,000)
 //   BM_RebuildWordStatistics  the recount of the word statistics over all sentences (50,000)
+//   BM_FirstStep/N            the first step on a fresh connection after the start-up's part against
+//                             the later ones (counter later_ms), N = 10,000, 200,000, 1,000,000
+//   BM_ItemsFill/N/s          the fill of the due queue and the totals from their one scan (s = 1: the
+//                             queue shuffled), counter floor_ms: SQLite's own scan of the same SELECT
 //   BM_CacheMemory            the heap each in-memory cache of the learning step takes when it is
 //                             filled on a fresh connection (200,000 sentences): counters
 //                             totals_bytes, due_bytes_per_sentence, history_bytes_per_row
@@ -32,6 +36,7 @@
 #include <string>
 #include <tuple>
 
+#include "bench/LessonFixture.h"
 #include "bench/Sizes.h"
 #include "core/AppContext.h"
 #include "core/AppState.h"
@@ -52,132 +57,10 @@
 
 namespace {
 
-constexpr int kSentences = 50000;  // the size of the benchmarks without an argument
-constexpr int kHistoryRows = 16640;
-constexpr int kWords = 20000;
-
-std::string VocabularyWord(int k) {
-    std::string w;
-    do {
-        w.push_back(static_cast<char>('a' + k % 26));
-        k /= 26;
-    } while (k > 0);
-    return w + "x";
-}
-
-struct Fixture {
-    int sentences;
-    std::string dir;
-    lq::Database db;
-    lq::DateTime now = 0;
-    bool ok = false;
-
-    int modules;
-
-    // `modules` modules, the sentences spread over them at random. `deselectedFront`: every module
-    // but the last deselected, and the last one's sentences moved behind all the others in the
-    // queue (as when newer imports, at the front, are put aside), and the learner back after a
-    // month, so that half of the queue is due.
-    explicit Fixture(int n, int moduleCount = 2, bool deselectedFront = false) : sentences(n), modules(moduleCount) {
-        char tmpl[] = "/tmp/lqbench-core-XXXXXX";
-        dir = mkdtemp(tmpl);
-        lq::CivilTime t;
-        t.year = 2024;
-        t.month = 6;
-        t.day = 1;
-        t.hour = 12;
-        now = lq::EncodeDateTime(t);
-        ok = db.Open(dir + "/QV_01.db").ok() && Fill();
-        if (ok && deselectedFront)
-            ok = db.Exec(lq::Sql("UPDATE sounds SET isigns=0 WHERE ididnt<%i;", modules)).ok() &&
-                 db.Exec(lq::Sql("UPDATE items2 SET iplace=iplace+10000000 WHERE isound=%i;", modules)).ok();
-        if (deselectedFront) now += 30.0;
-        // LQ_BENCH_STATEMENTS=1 measures the step with its statements as they stand (no totals,
-        // no seeking forms), for comparison on the same machine.
-        const char* statements = getenv("LQ_BENCH_STATEMENTS");
-        if (ok && statements && *statements == '1') lq::LessonCaches::SetEnabled(db, false);
-    }
-    ~Fixture() {
-        db.Close();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-
-    bool Fill() {
-        std::mt19937 gen(42);
-        sqlite3* h = lq::test::RawHandle(db);
-        if (!db.Exec("BEGIN;").ok()) return false;
-        for (int m = 0; m < modules; ++m)
-            db.Exec(lq::Sql("INSERT INTO sounds (isigns, icodes, sfname) values(1, 0, '%c.mp3');", 'a' + m));
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(h,
-                           "INSERT INTO items2 (isound, isndbg, isndfn, isigns, irange, irng_2, iaansw, igansw, dtansw, "
-                           "dtansn, iplace, isntbf, isntaf, strbef, stract, straft, strtrn, strind, ipicnm, ipic_1, "
-                           "ipic_2, ipic_3, ipic_4, ipic_5) values(?1, 0, 0, 1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, -1, -1, "
-                           "'', ?9, '', '', '0', 0, 0, 0, 0, 0, 0);",
-                           -1, &s, nullptr);
-        // As a schedule leaves them: the queue runs from the sentences due now (the first few
-        // percent) to those due in two months, and the better known a sentence, the further back.
-        std::uniform_real_distribution<double> noise(-1.0, 1.0);
-        for (int i = 0; i < sentences; ++i) {
-            const double rank = static_cast<double>(i) / sentences;
-            const int good = std::clamp(static_cast<int>(rank * 20 + 3 * noise(gen)), 0, 19);
-            std::string text;
-            for (int w = 0; w < 10; ++w) {
-                if (w) text += ' ';
-                text += VocabularyWord(static_cast<int>(gen() % kWords));
-            }
-            text += '.';
-            const double due = now - 2.0 + 60.0 * rank + noise(gen);
-            const std::string answered = lq::DateText(now - 10.0);
-            const std::string dueText = lq::DateText(due);
-            sqlite3_reset(s);
-            sqlite3_bind_int(s, 1, 1 + static_cast<int>(gen() % static_cast<unsigned>(modules)));
-            sqlite3_bind_int(s, 2, good > 5 ? 5 : good);
-            sqlite3_bind_int(s, 3, good >= 12 ? static_cast<int>(gen() % 900) : 10);
-            sqlite3_bind_int(s, 4, good + 1);
-            sqlite3_bind_int(s, 5, good);
-            sqlite3_bind_text(s, 6, answered.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(s, 7, dueText.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(s, 8, 10 * i - 250000);
-            sqlite3_bind_text(s, 9, text.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(s) != SQLITE_DONE) return false;
-        }
-        sqlite3_finalize(s);
-        // One history row about every 40 minutes up to now, the score slowly rising.
-        sqlite3_prepare_v2(h, "INSERT INTO answcn (glrang, isentn, dtdate, glansn) values(?1, ?3, ?2, '12.00000');",
-                           -1, &s, nullptr);
-        for (int i = 0; i < kHistoryRows; ++i) {
-            const std::string when = lq::DateText(now - (kHistoryRows - i) * (40.0 / 1440.0));
-            const std::string score = std::to_string(10.0 + i * 0.001);
-            sqlite3_reset(s);
-            sqlite3_bind_text(s, 1, score.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(s, 2, when.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(s, 3, sentences);
-            if (sqlite3_step(s) != SQLITE_DONE) return false;
-        }
-        sqlite3_finalize(s);
-        sqlite3_prepare_v2(h, "INSERT INTO wrdstt (icount, ianswr, istate, twordd) values(?1, 0, ?2, ?3);", -1, &s,
-                           nullptr);
-        for (int k = 0; k < kWords; ++k) {
-            const std::string w = VocabularyWord(k);
-            sqlite3_reset(s);
-            sqlite3_bind_int(s, 1, 25);
-            sqlite3_bind_int(s, 2, k % 7 == 0 ? 1 : 0);
-            sqlite3_bind_text(s, 3, w.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(s) != SQLITE_DONE) return false;
-        }
-        sqlite3_finalize(s);
-        return db.Exec("COMMIT;").ok();
-    }
-};
-
-Fixture& Data(int sentences = kSentences, int modules = 2, bool deselectedFront = false) {
-    static std::map<std::tuple<int, int, bool>, std::unique_ptr<Fixture>> fixtures;
-    std::unique_ptr<Fixture>& f = fixtures[{sentences, modules, deselectedFront}];
-    if (!f) f = std::make_unique<Fixture>(sentences, modules, deselectedFront);
-    return *f;
-}
+using lq::bench::Data;
+using lq::bench::Fixture;
+using lq::bench::kHistoryRows;
+using lq::bench::kSentences;
 
 // The deselected-front state on 10 modules (see Fixture).
 Fixture& DeselectedFront(int sentences) { return Data(sentences, 10, true); }
@@ -188,16 +71,18 @@ namespace {
 
 // A step's world on fixture `f`: the settings of a learner typing from 12 good answers on.
 struct StepWorld : lq::test::AppFixture {
-    explicit StepWorld(Fixture& f, lq::DateTime now) : lq::test::AppFixture(&f.db), random(7) {
+    explicit StepWorld(Fixture& f, lq::DateTime now) : StepWorld(f.db, f.sentences, now) {}
+    // On `db` (a connection to a fixture's file of `sentences` sentences).
+    StepWorld(lq::Database& db, int sentences, lq::DateTime now) : lq::test::AppFixture(&db), random(7) {
         clock.Set(now);
         ctx.rng = &random;
         settings.InputAfter = 12;
         settings.InputAfterFloat = 12.0f;
-        settings.ScheduleExponent = std::log(static_cast<float>(f.sentences)) / std::log(13.0f);
-        state.ItemCount = f.sentences;
+        settings.ScheduleExponent = std::log(static_cast<float>(sentences)) / std::log(13.0f);
+        state.ItemCount = sentences;
         state.AnswerHistoryCount = kHistoryRows;
-        state.CurrentItemId = lq::SelectNextItem(f.db, row, clock, -1);
-        state.NextItemId = lq::SelectNextItem(f.db, row, clock, state.CurrentItemId);
+        state.CurrentItemId = lq::SelectNextItem(db, row, clock, -1);
+        state.NextItemId = lq::SelectNextItem(db, row, clock, state.CurrentItemId);
     }
 
     // Ten tiles of "word"; `typed` tiles 0 and 2 flagged and typed, with these weights and counts.
@@ -335,6 +220,113 @@ BENCHMARK(BM_StartupCaches)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
+
+// The first Next of a run against the later ones: N sentences (2 modules), a fresh connection
+// each repetition on which the start-up's part has run (both sentences chosen, the caches filled
+// as the session fills them), then the first step timed; counter later_ms: the median of the
+// next five steps, ratio: the first over it.
+void BM_FirstStep(benchmark::State& st) {
+    Fixture& f = Data(static_cast<int>(st.range(0)));
+    if (!f.ok) {
+        st.SkipWithError("cannot build the database");
+        return;
+    }
+    std::vector<double> later;
+    double first = 0;
+    for (auto _ : st) {
+        lq::Database db;
+        if (!db.Open(f.dir + "/QV_01.db").ok()) {
+            st.SkipWithError("cannot open the database");
+            return;
+        }
+        StepWorld w(db, f.sentences, f.now);
+        if (lq::LessonCaches* caches = lq::LessonCaches::Of(db)) caches->Fill();
+        lq::LearningStep step(w.ctx, w.board, w.hooks);
+        auto timedStep = [&](int n) {
+            w.Board(n % 3 == 0, 3, 0, 25);
+            w.state.SentenceSolved = true;
+            w.state.AnswerShown = n % 5 == 4;
+            const auto start = std::chrono::steady_clock::now();
+            step.Run();
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            w.clock.Advance(1.0 / 1440.0);
+            return ms;
+        };
+        first = timedStep(0);
+        st.SetIterationTime(first / 1000.0);
+        std::vector<double> next;
+        for (int n = 1; n <= 5; ++n) next.push_back(timedStep(n));
+        std::sort(next.begin(), next.end());
+        later.push_back(next[2]);
+    }
+    std::sort(later.begin(), later.end());
+    st.counters["later_ms"] = later[later.size() / 2];
+    st.counters["ratio"] = first / later[later.size() / 2];
+}
+BENCHMARK(BM_FirstStep)->Apply(lq::bench::AtStartupSizes)->Iterations(1)->UseManualTime();
+
+// The fill of the due queue and the score's totals from their one scan of items2 on a fresh
+// connection (the start-up's first choice), N sentences over 10 modules; second argument 1: the
+// queue shuffled, as a learner's steps leave it, so that the fill must sort. Counter floor_ms:
+// the same SELECT stepped through by SQLite on a fresh connection with no work for its rows,
+// timed alternately with the fill; ratio: the fill over it.
+void BM_ItemsFill(benchmark::State& st) {
+    const int n = static_cast<int>(st.range(0));
+    Fixture& f = Data(n, 10);
+    if (!f.ok) {
+        st.SkipWithError("cannot build the database");
+        return;
+    }
+    std::string path = f.dir + "/QV_01.db";
+    if (st.range(1)) {
+        const std::string copy = f.dir + "/shuffled.db";
+        if (!std::filesystem::exists(copy)) {
+            std::filesystem::copy_file(path, copy);
+            lq::Database db;
+            db.Open(copy);
+            db.Exec(lq::Sql("UPDATE items2 SET iplace=(ididnt*7919)%%%i*10-250000;", n));
+        }
+        path = copy;
+    }
+    std::vector<double> floors;
+    double fill = 0;
+    for (auto _ : st) {
+        {
+            lq::Database db;
+            db.Open(path);
+            sqlite3_stmt* s = nullptr;
+            const auto start = std::chrono::steady_clock::now();
+            sqlite3_prepare_v2(lq::test::RawHandle(db),
+                               "SELECT dtansn, isound, iplace, rowid, irng_2, igansw FROM items2;", -1, &s, nullptr);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+            }
+            sqlite3_finalize(s);
+            floors.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        lq::Database db;
+        db.Open(path);
+        lq::LessonCaches* caches = lq::LessonCaches::Of(db);
+        if (!caches) {
+            st.SkipWithError("no caches");
+            return;
+        }
+        long long id = 0;
+        const auto start = std::chrono::steady_clock::now();
+        caches->FirstDue(lq::DateText(f.now), -1, {1, 2}, id);
+        fill = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        st.SetIterationTime(fill / 1000.0);
+    }
+    std::sort(floors.begin(), floors.end());
+    st.counters["floor_ms"] = floors[floors.size() / 2];
+    st.counters["ratio"] = fill / floors[floors.size() / 2];
+}
+BENCHMARK(BM_ItemsFill)
+    ->ArgsProduct({{10000, 200000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(1)
+    ->UseManualTime();
 
 // A module deleted as the module list deletes it (both deletions in one transaction, then
 // VACUUM), on a connection whose caches are filled, and the restart's fresh connection choosing

@@ -3,7 +3,10 @@
 //                                 each from a vocabulary of 20,000) with its progress window,
 //                                 and the page's grid refilled; "repaints" counts the progress
 //                                 window's paintings per click, "floor_ms" the same rebuild
-//                                 reporting nowhere (the statements and VACUUM alone)
+//                                 reporting nowhere (the statements and VACUUM alone); N =
+//                                 10,000, 200,000 and 1,000,000
+//   BM_WordCounting/N             the rebuild's word counting alone against a plain counter
+//                                 over the same texts
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -18,6 +21,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/Sizes.h"
@@ -126,7 +130,59 @@ void BM_RebuildStatisticsButton(benchmark::State& st) {
     st.counters["words"] = app.state.WordStatCount;
     st.counters["repaints"] = static_cast<double>(counter.paints) / static_cast<double>(st.iterations());
 }
-BENCHMARK(BM_RebuildStatisticsButton)->Apply(lq::bench::AtThreeSizes)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RebuildStatisticsButton)->Apply(lq::bench::AtStartupSizes)->Iterations(1)->UseRealTime();
+
+// The rebuild's counting of the words alone, over the sentences' texts read into memory once:
+// the program's WordCounter (stored forms, stop words, order of first meeting) timed alternately
+// with its floor, counter plain_ms: a plain counter over the same texts (a hash map of each
+// blank-separated piece); ratio: the counting over it.
+void BM_WordCounting(benchmark::State& st) {
+    const int sentences = static_cast<int>(st.range(0));
+    static std::map<int, std::vector<std::string>> texts;
+    std::vector<std::string>& text = texts[sentences];
+    if (text.empty()) {
+        Lessons lessons(sentences);
+        if (!lessons.ok) {
+            st.SkipWithError("cannot build the database");
+            return;
+        }
+        lessons.db.Scan("SELECT stract FROM items2 ORDER BY ididnt;",
+                        [&text](const lq::ScanRow& row) { text.emplace_back(row.Text(0)); });
+    }
+    std::vector<double> plain;
+    double counting = 0;
+    size_t words = 0;
+    for (auto _ : st) {
+        auto start = std::chrono::steady_clock::now();
+        {
+            std::unordered_map<std::string, int> counts;
+            for (const std::string& t : text) {
+                size_t b = 0;
+                while (b <= t.size()) {
+                    size_t e = t.find(' ', b);
+                    if (e == std::string::npos) e = t.size();
+                    if (e > b) ++counts[t.substr(b, e - b)];
+                    b = e + 1;
+                }
+            }
+            benchmark::DoNotOptimize(counts.size());
+        }
+        plain.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        start = std::chrono::steady_clock::now();
+        {
+            lq::WordCounter counter;
+            for (const std::string& t : text) counter.CountSentence(t);
+            words = counter.Counts().size();
+        }
+        counting = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        st.SetIterationTime(counting / 1000.0);
+    }
+    std::sort(plain.begin(), plain.end());
+    st.counters["plain_ms"] = plain[plain.size() / 2];
+    st.counters["ratio"] = counting / plain[plain.size() / 2];
+    st.counters["words"] = static_cast<double>(words);
+}
+BENCHMARK(BM_WordCounting)->Apply(lq::bench::AtStartupSizes)->Iterations(1)->UseManualTime();
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "core/BusyWait.h"
@@ -20,6 +21,11 @@
 namespace lq {
 
 namespace {
+
+// The function of Database::ScanValues and the type of the pointer it is bound.
+constexpr const char* kEachRowFunction = "lq_each_row";
+constexpr const char* kRowSinkType = "lq_row_sink";
+using RowSink = std::function<void(sqlite3_value**)>;
 
 // Whether the statement's first word is ROLLBACK (blanks and comments before it skipped). A
 // "ROLLBACK TO" a savepoint undoes rows the pre-update hook has reported, and SQLite calls no
@@ -40,6 +46,14 @@ bool RollsBack(sqlite3_stmt* stmt) {
         }
     }
     return sqlite3_strnicmp(s, "ROLLBACK", 8) == 0 && !(std::isalnum(static_cast<unsigned char>(s[8])) || s[8] == '_');
+}
+
+// A step taken under the connection's lock, so that a wait for the other thread's statement is
+// counted against this thread's operation (ConnectionLock) rather than passing unseen inside the
+// engine.
+int StepUnderLock(sqlite3* db, sqlite3_stmt* stmt) {
+    const ConnectionLock lock(db);
+    return sqlite3_step(stmt);
 }
 
 }  // namespace
@@ -76,6 +90,10 @@ SqlResult Database::Open(const std::string& path) {
         return fail(schema);
     }
     EnsureSpeedIndexes();
+    // The function of ScanValues; only statements may call it, never the schema (a view or a
+    // trigger of the file).
+    sqlite3_create_function_v2(db_, kEachRowFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
+                               &Database::EachRowStep, [](sqlite3_context*) {}, nullptr);
     if (RowHooks()) sqlite3_preupdate_hook(db_, &Database::OnPreUpdate, this);
     sqlite3_rollback_hook(db_, &Database::OnRollback, this);
     NoticeOtherWrites();
@@ -120,31 +138,65 @@ bool Database::NoticeOtherWrites() const {
 
 bool Database::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
-SqlResult Database::Scan(const char* sql, const std::function<void(const ScanRow&)>& onRow) const {
+SqlResult Database::Prepare(const char* sql, sqlite3_stmt*& stmt) const {
+    stmt = nullptr;
     if (!db_) return Failed({SQLITE_MISUSE, "no database connection"});
+    const ConnectionLock lock(db_);
+    const int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK && stmt) return {};
+    const SqlResult r{rc != SQLITE_OK ? rc : SQLITE_MISUSE, sqlite3_errmsg(db_)};
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    return Failed(r);
+}
+
+SqlResult Database::Scan(const char* sql, const std::function<void(const ScanRow&)>& onRow) const {
     sqlite3_stmt* raw = nullptr;
-    int rc;
-    {
-        // The first step takes the file's lock (and may wait for another program's); a wait
-        // behind the other thread's statement is counted here, once.
-        const ConnectionLock lock(db_);
-        rc = sqlite3_prepare_v2(db_, sql, -1, &raw, nullptr);
-        if (rc != SQLITE_OK || !raw) {
-            const SqlResult r{rc != SQLITE_OK ? rc : SQLITE_MISUSE, sqlite3_errmsg(db_)};
-            sqlite3_finalize(raw);
-            return Failed(r);
-        }
-        if (sqlite3_stmt_readonly(raw)) rc = sqlite3_step(raw);
-    }
+    if (SqlResult r = Prepare(sql, raw); !r.ok()) return r;
     // Finalised also when a row's callback throws.
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
     if (!sqlite3_stmt_readonly(raw)) return Failed({SQLITE_MISUSE, "a scan only reads"});
     const ScanRow row(raw);
+    // The first step takes the file's lock (and may wait for another program's); a wait behind the
+    // other thread's statement is counted there, once.
+    int rc = StepUnderLock(db_, raw);
     for (; rc == SQLITE_ROW; rc = sqlite3_step(raw)) onRow(row);
     if (rc == SQLITE_DONE) {
         if (RollsBack(raw)) NotifyStale();
         return {};
     }
+    const ConnectionLock lock(db_);
+    return Failed({rc, sqlite3_errmsg(db_)});
+}
+
+void Database::EachRowStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* sink = argc > 0 ? static_cast<const RowSink*>(sqlite3_value_pointer(argv[0], kRowSinkType)) : nullptr;
+    if (!sink) {
+        sqlite3_result_error(ctx, "lq_each_row: no row callback", -1);
+        return;
+    }
+    // No exception may cross the engine's frames: it ends the statement as a failure instead.
+    try {
+        (*sink)(argv + 1);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(ctx, "lq_each_row: the row callback failed", -1);
+    }
+}
+
+SqlResult Database::ScanValues(const char* columns, const char* from, const RowSink& onRow) const {
+    // The aggregate runs its step once per row inside sqlite3_step and yields a single row.
+    const std::string sql = std::string("SELECT ") + kEachRowFunction + "(?1, " + columns + ") FROM " + from + ";";
+    sqlite3_stmt* raw = nullptr;
+    if (SqlResult r = Prepare(sql.c_str(), raw); !r.ok()) return r;
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+    if (!sqlite3_stmt_readonly(raw)) return Failed({SQLITE_MISUSE, "a scan only reads"});
+    sqlite3_bind_pointer(raw, 1, const_cast<RowSink*>(&onRow), kRowSinkType, nullptr);
+    // The whole scan is this one step, under the connection's lock.
+    int rc = StepUnderLock(db_, raw);
+    while (rc == SQLITE_ROW) rc = sqlite3_step(raw);
+    if (rc == SQLITE_DONE) return {};
     const ConnectionLock lock(db_);
     return Failed({rc, sqlite3_errmsg(db_)});
 }

@@ -182,6 +182,13 @@ public:
     // takes the connection's lock by itself, so the other thread's statements may run between
     // the rows unless the caller holds Lock(). Its failure is noted like any other statement's.
     SqlResult Scan(const char* sql, const std::function<void(const ScanRow&)>& onRow) const;
+    // A walk over many rows for a cache's fill: "SELECT <columns> FROM <from>" whose rows reach
+    // `onRow` as the engine's own values (values[0] .. the last column), handed from inside the
+    // engine's step by a function of this connection's own, so that no row costs a call (and a
+    // lock) per column. The values are valid only during the call; `onRow` must not run a
+    // statement. Its failure is noted like any other statement's.
+    SqlResult ScanValues(const char* columns, const char* from,
+                         const std::function<void(sqlite3_value** values)>& onRow) const;
 
     // Whether the library reports each changed row to the listeners (its pre-update hook).
     static bool RowHooks();
@@ -210,6 +217,11 @@ private:
     static void OnPreUpdate(void* self, sqlite3* db, int op, const char* dbName, const char* table,
                             sqlite3_int64 oldKey, sqlite3_int64 newKey);
     static void OnRollback(void* self);
+    // The step of ScanValues's function (SQL "lq_each_row"): hands a row's values to the callback
+    // bound as its first argument.
+    static void EachRowStep(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+    // Prepares `sql` (the connection's lock taken): the statement, or the failure.
+    SqlResult Prepare(const char* sql, sqlite3_stmt*& stmt) const;
     void FinalizeCached();
     // A failed statement: logged, and noted by this thread's watches on this connection.
     void NoteFailure(const SqlResult& r) const;

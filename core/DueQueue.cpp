@@ -1,10 +1,15 @@
 #include "core/DueQueue.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <iterator>
+#include <string>
+#include <utility>
 
 #include "core/CacheSupport.h"
 #include "core/Database.h"
+#include "core/Invariant.h"
 
 namespace lq {
 namespace {
@@ -17,6 +22,61 @@ constexpr size_t kBlockRows = 512;             // a block's rows after a fill; s
 template <typename A, typename B>
 bool Before(const A& a, const B& b) {
     return a.iplace < b.iplace || (a.iplace == b.iplace && a.id < b.id);
+}
+
+// Before() as a type, which the sorts inline (a function pointer they call).
+struct InQueueOrder {
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+        return Before(a, b);
+    }
+};
+
+// Sorts a module's rows into queue order. A least-significant-digit radix sort on (place, id)
+// when both span less than 2^32, as in every file the program writes (a shuffled queue of a
+// million rows in a quarter of std::sort's time), else std::sort; rows in order already are left
+// as they are.
+template <typename Entry>
+void SortInQueueOrder(std::vector<Entry>& rows) {
+    if (std::is_sorted(rows.begin(), rows.end(), InQueueOrder())) return;
+    const size_t n = rows.size();
+    long long minPlace = LLONG_MAX, maxPlace = LLONG_MIN, minId = LLONG_MAX, maxId = LLONG_MIN;
+    for (const Entry& e : rows) {
+        minPlace = std::min(minPlace, e.iplace);
+        maxPlace = std::max(maxPlace, e.iplace);
+        minId = std::min(minId, e.id);
+        maxId = std::max(maxId, e.id);
+    }
+    constexpr unsigned long long kSpan = 1ULL << 32;
+    const auto span = [](long long lo, long long hi) { return static_cast<unsigned long long>(hi) - static_cast<unsigned long long>(lo); };
+    if (n < 4096 || span(minPlace, maxPlace) >= kSpan || span(minId, maxId) >= kSpan) {
+        std::sort(rows.begin(), rows.end(), InQueueOrder());
+        return;
+    }
+    const auto key = [&](const Entry& e) {
+        return (static_cast<unsigned long long>(e.iplace) - static_cast<unsigned long long>(minPlace)) << 32 |
+               (static_cast<unsigned long long>(e.id) - static_cast<unsigned long long>(minId));
+    };
+    // The counts of each byte of the keys, for all eight passes at once.
+    std::vector<std::array<size_t, 256>> counts(8);
+    for (auto& c : counts) c.fill(0);
+    for (const Entry& e : rows) {
+        const unsigned long long k = key(e);
+        for (int d = 0; d < 8; ++d) ++counts[static_cast<size_t>(d)][(k >> (8 * d)) & 0xFF];
+    }
+    std::vector<Entry> buffer(n);
+    std::vector<Entry>* from = &rows;
+    std::vector<Entry>* to = &buffer;
+    for (int d = 0; d < 8; ++d) {
+        std::array<size_t, 256>& count = counts[static_cast<size_t>(d)];
+        const int shift = 8 * d;
+        if (count[(key(rows.front()) >> shift) & 0xFF] == n) continue;  // every key has this byte
+        size_t start = 0;
+        for (size_t& c : count) start += std::exchange(c, start);
+        for (const Entry& e : *from) (*to)[count[(key(e) >> shift) & 0xFF]++] = e;
+        std::swap(from, to);
+    }
+    if (from != &rows) rows.swap(buffer);
 }
 
 }  // namespace
@@ -93,8 +153,11 @@ void DueQueue::Add(const Row& row) {
                                   [](const Entry& e, const Block& b) { return Before(e, b.rows.front()); });
     if (block != queue.begin()) --block;
     std::vector<Entry>& rows = block->rows;
-    rows.insert(std::lower_bound(rows.begin(), rows.end(), entry, Before<Entry, Entry>), entry);
+    rows.insert(std::lower_bound(rows.begin(), rows.end(), entry, InQueueOrder()), entry);
     block->earliest = std::min(block->earliest, entry.due);
+    // The block with its new row, and the order between it and the next one.
+    LQ_CHECK_INVARIANT(UnsoundBlock(queue, block));
+    LQ_CHECK_INVARIANT(block + 1 == queue.end() ? std::string() : UnsoundBlock(queue, block + 1));
     if (rows.size() <= 2 * kBlockRows) return;
     Block tail;
     tail.rows.assign(rows.begin() + kBlockRows, rows.end());
@@ -106,7 +169,9 @@ void DueQueue::Add(const Row& row) {
     };
     block->earliest = earliest(rows);
     tail.earliest = earliest(tail.rows);
-    queue.insert(block + 1, std::move(tail));
+    [[maybe_unused]] const auto next = queue.insert(block + 1, std::move(tail));
+    LQ_CHECK_INVARIANT(UnsoundBlock(queue, next - 1));
+    LQ_CHECK_INVARIANT(UnsoundBlock(queue, next));
 }
 
 bool DueQueue::Remove(const Row& row) {
@@ -122,16 +187,23 @@ bool DueQueue::Remove(const Row& row) {
     if (block == queue.begin()) return false;
     --block;
     std::vector<Entry>& rows = block->rows;
-    const auto at = std::lower_bound(rows.begin(), rows.end(), entry, Before<Entry, Entry>);
+    const auto at = std::lower_bound(rows.begin(), rows.end(), entry, InQueueOrder());
     if (at == rows.end() || at->id != entry.id || at->iplace != entry.iplace) return false;
     rows.erase(at);
     if (rows.empty()) {
-        queue.erase(block);
-        if (queue.empty()) modules_.erase(module);
-    } else if (entry.due == block->earliest) {
+        // An empty block would stop the walks of FirstDue, which look at each block's first row.
+        [[maybe_unused]] const auto next = queue.erase(block);
+        if (queue.empty())
+            modules_.erase(module);
+        else
+            LQ_CHECK_INVARIANT(next == queue.end() ? std::string() : UnsoundBlock(queue, next));
+        return true;
+    }
+    if (entry.due == block->earliest) {
         block->earliest = kNever;
         for (const Entry& e : rows) block->earliest = std::min(block->earliest, e.due);
     }
+    LQ_CHECK_INVARIANT(UnsoundBlock(queue, block));
     return true;
 }
 
@@ -140,27 +212,84 @@ void DueQueue::Clear() {
     oddRows_.clear();
 }
 
-bool DueQueue::Fill() {
-    if (!ColumnIndexes(db_, "items2",
-                       {{"dtansn", &dtansnColumn_}, {"isound", &isoundColumn_}, {"iplace", &iplaceColumn_}}))
-        return false;
+bool DueQueue::BeginFill() {
+    valid_ = false;
     Clear();
-    // Each module's rows as the scan meets them, then sorted and cut into blocks.
-    std::map<long long, std::vector<Entry>> scanned;
-    const SqlResult r = db_.Scan("SELECT dtansn, isound, iplace, rowid FROM items2;", [&](const ScanRow& scan) {
-        const Row row = Read(scan.Value(0), scan.Value(1), scan.Value(2), scan.Int(3));
-        if (!row.moduleKnown) return;
-        if (!row.placeKnown || row.due == kOddText) oddRows_[row.id] = row;
-        if (row.placeKnown) scanned[row.isound].push_back(Entry{row.iplace, row.id, row.due});
-    });
-    valid_ = r.ok();
-    if (!valid_) {
-        Clear();
-        return false;
+    scanned_.clear();
+    lastScanned_ = 0;
+    return ColumnIndexes(db_, "items2",
+                         {{"dtansn", &dtansnColumn_}, {"isound", &isoundColumn_}, {"iplace", &iplaceColumn_}});
+}
+
+void DueQueue::FillRow(sqlite3_value* dtansn, sqlite3_value* isound, sqlite3_value* iplace, long long rowid) {
+    // Read() in short for the common row: integer module and place, a date text or a number.
+    if (sqlite3_value_type(isound) != SQLITE_INTEGER) return;  // never one of the selected modules
+    long long due = kNever;
+    bool odd = sqlite3_value_type(iplace) != SQLITE_INTEGER;
+    switch (sqlite3_value_type(dtansn)) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: due = kAlways; break;
+        case SQLITE_TEXT:
+            // The text's bytes as stored, without the copy that sqlite3_value_text makes to end
+            // them with a NUL (in a file of another encoding they are no date text, and Read()
+            // takes the text as text).
+            odd |= !DateKey(static_cast<const unsigned char*>(sqlite3_value_blob(dtansn)), sqlite3_value_bytes(dtansn),
+                            due);
+            break;
+        default: break;
     }
-    for (auto& [module, rows] : scanned) {
-        std::sort(rows.begin(), rows.end(), Before<Entry, Entry>);
-        ModuleQueue& queue = modules_[module];
+    if (odd) {
+        const Row row = Read(dtansn, isound, iplace, rowid);
+        if (!row.placeKnown || row.due == kOddText) oddRows_[row.id] = row;
+        if (!row.placeKnown) return;
+        due = row.due;
+    }
+    const long long module = sqlite3_value_int64(isound);
+    if (lastScanned_ >= scanned_.size() || scanned_[lastScanned_].module != module) {
+        lastScanned_ = static_cast<size_t>(
+            std::find_if(scanned_.begin(), scanned_.end(), [module](const Scanned& m) { return m.module == module; }) -
+            scanned_.begin());
+        if (lastScanned_ == scanned_.size()) scanned_.push_back(Scanned{module, {}, true, 0});
+    }
+    Scanned& m = scanned_[lastScanned_];
+    const Entry entry{sqlite3_value_int64(iplace), rowid, due};
+    if (m.blocks.empty() || m.blocks.back().rows.size() == kBlockRows) {
+        if (!m.blocks.empty()) m.sorted = m.sorted && Before(m.blocks.back().rows.back(), entry);
+        m.blocks.emplace_back();
+        m.blocks.back().rows.reserve(kBlockRows);
+        m.blocks.back().earliest = kNever;
+    } else {
+        m.sorted = m.sorted && Before(m.blocks.back().rows.back(), entry);
+    }
+    Block& block = m.blocks.back();
+    block.rows.push_back(entry);
+    block.earliest = std::min(block.earliest, due);
+    ++m.rows;
+}
+
+void DueQueue::EndFill(bool ok) {
+    valid_ = ok;
+    if (!ok) {
+        Clear();
+        scanned_.clear();
+        return;
+    }
+    // Each module's blocks as they are when its rows came in queue order; else its rows sorted
+    // and cut into blocks again.
+    for (Scanned& m : scanned_) {
+        ModuleQueue& queue = modules_[m.module];
+        if (m.sorted) {
+            queue = std::move(m.blocks);
+            continue;
+        }
+        std::vector<Entry> rows;
+        rows.reserve(m.rows);
+        for (Block& block : m.blocks) {
+            rows.insert(rows.end(), block.rows.begin(), block.rows.end());
+            std::vector<Entry>().swap(block.rows);
+        }
+        ModuleQueue().swap(m.blocks);
+        SortInQueueOrder(rows);
         queue.reserve((rows.size() + kBlockRows - 1) / kBlockRows);
         for (size_t start = 0; start < rows.size(); start += kBlockRows) {
             Block block;
@@ -171,9 +300,38 @@ bool DueQueue::Fill() {
             for (const Entry& e : block.rows) block.earliest = std::min(block.earliest, e.due);
             queue.push_back(std::move(block));
         }
-        std::vector<Entry>().swap(rows);
     }
-    return true;
+    scanned_.clear();
+    scanned_.shrink_to_fit();
+    LQ_CHECK_INVARIANT(Unsound());
+}
+
+std::string DueQueue::UnsoundBlock(const ModuleQueue& queue, ModuleQueue::const_iterator block) {
+    const std::vector<Entry>& rows = block->rows;
+    if (rows.empty()) return "due queue: an empty block";
+    long long earliest = kNever;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        earliest = std::min(earliest, rows[i].due);
+        if (i > 0 && !Before(rows[i - 1], rows[i]))
+            return "due queue: the rows of a block out of queue order at id " + std::to_string(rows[i].id);
+    }
+    if (earliest != block->earliest)
+        return "due queue: a block's earliest due " + std::to_string(block->earliest) + ", its rows' " +
+               std::to_string(earliest);
+    if (block != queue.begin() && !std::prev(block)->rows.empty() && !Before(std::prev(block)->rows.back(), rows.front()))
+        return "due queue: blocks out of queue order at id " + std::to_string(rows.front().id);
+    return {};
+}
+
+std::string DueQueue::Unsound() const {
+    for (const auto& [module, queue] : modules_) {
+        if (queue.empty()) return "due queue: module " + std::to_string(module) + " without blocks";
+        for (auto block = queue.begin(); block != queue.end(); ++block) {
+            std::string what = UnsoundBlock(queue, block);
+            if (!what.empty()) return what + " (module " + std::to_string(module) + ")";
+        }
+    }
+    return {};
 }
 
 bool DueQueue::FirstDue(const std::string& now, long long exclude, const std::vector<long long>& modules,
@@ -189,7 +347,7 @@ bool DueQueue::First(const std::string* now, long long exclude, const std::vecto
                      long long& id) {
     long long nowKey = kNever;
     if (now && !DateKey(*now, nowKey)) return false;
-    if (!valid_ && !Fill()) return false;
+    if (!valid_) return false;
     // Without `now` every row counts; kOddText rows are never due here (oddRows_ tells).
     auto counts = [&](long long due) { return !now || due < nowKey; };
     const Entry* best = nullptr;

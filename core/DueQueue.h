@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace lq {
@@ -31,10 +32,24 @@ public:
     // The same without the due time: the earliest-queued row of those modules other than `exclude`.
     bool FirstQueued(long long exclude, const std::vector<long long>& modules, long long& id);
 
+    // The fill, from a scan of items2 that LessonCaches shares with the item totals: BeginFill
+    // (false when the table lacks a column), FillRow for each row, EndFill with the scan's
+    // success (it sorts each module's rows and cuts them into blocks).
+    bool Filled() const { return valid_; }
+    bool BeginFill();
+    void FillRow(sqlite3_value* dtansn, sqlite3_value* isound, sqlite3_value* iplace, long long rowid);
+    void EndFill(bool ok);
+
     void OnRowChange(const RowChange& change);
     void Drop() { valid_ = false; }
 
+    // The first invariant of the queue found broken (the empty text when none is): each module's
+    // queue and each block hold rows, each block's rows and the blocks themselves are in queue
+    // order, and each block's earliest due time is the smallest of its rows'.
+    std::string Unsound() const;
+
 private:
+    friend class LessonCachesTestAccess;
     // A row as the queue sees it: the module, place and due time its last insert or update wrote.
     struct Row {
         long long id = 0;
@@ -64,8 +79,9 @@ private:
     Row Read(sqlite3_value* dtansn, sqlite3_value* isound, sqlite3_value* iplace, long long rowid) const;
     void Add(const Row& row);
     bool Remove(const Row& row);
-    bool Fill();
     void Clear();
+    // What is broken in one block, or between it and its neighbours in `queue` (empty: nothing).
+    static std::string UnsoundBlock(const ModuleQueue& queue, ModuleQueue::const_iterator block);
 
     const Database& db_;
     bool valid_ = false;
@@ -77,6 +93,17 @@ private:
     // The rows with an integer module whose place is not an integer or whose due time is an odd
     // text, by id (rare: only a hand-edited file has them).
     std::unordered_map<long long, Row> oddRows_;
+    // During a fill: each module's rows as the scan meets them, in blocks already (which a table
+    // written in queue order keeps as they are), and the place in it of the last module met
+    // (consecutive rows mostly share their module).
+    struct Scanned {
+        long long module = 0;
+        ModuleQueue blocks;
+        bool sorted = true;  // the rows met so far are in queue order
+        size_t rows = 0;
+    };
+    std::vector<Scanned> scanned_;
+    size_t lastScanned_ = 0;
 };
 
 }  // namespace lq

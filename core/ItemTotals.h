@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace lq {
 
@@ -27,24 +29,40 @@ class ItemTotalsCache {
 public:
     explicit ItemTotalsCache(const Database& db) : db_(db) {}
 
-    // The current totals into `out`, filling them first when needed. False when they cannot be
-    // offered (a good-answer or typed-word value that is not a small integer, a failed scan).
-    // Called with the connection's lock held.
+    // The current totals into `out`. False when they cannot be offered (not filled, a
+    // good-answer or typed-word value that is not a small integer). Called with the connection's
+    // lock held.
     bool Read(ItemTotals& out);
+
+    // The fill, from a scan of items2 that LessonCaches shares with the due queue: BeginFill
+    // (false when the table lacks a column), FillRow for each row, EndFill with the scan's
+    // success.
+    bool Filled() const { return valid_; }
+    bool BeginFill();
+    void FillRow(sqlite3_value* irng2, sqlite3_value* igansw);
+    void EndFill(bool ok);
 
     void OnRowChange(const RowChange& change);
     void Drop() { valid_ = false; }
 
+    // What differs between the totals and a fresh count of the table (the empty text when
+    // nothing does, or when they are not filled). Runs a scan: not from a row report.
+    std::string Mismatch() const;
+
 private:
+    friend class LessonCachesTestAccess;
     void Apply(sqlite3_value* irng2, sqlite3_value* igansw, int sign);
-    bool Fill();
 
     const Database& db_;
     bool valid_ = false;
+    long long readsSinceCheck_ = 0;  // checked builds: Reads since the last comparison
     int irng2Column_ = -1;
     int ganswColumn_ = -1;
     ItemTotals totals_;
     long long oddValues_ = 0;  // good-answer or typed-word values that are not small integers
+    // During a fill: the rows of each good-answer value from 0 to 255 (most of them), counted
+    // here and moved into totals_.gansw at its end.
+    std::vector<long long> fillCounts_;
 };
 
 }  // namespace lq

@@ -30,20 +30,52 @@ void LessonCaches::OnStale() {
     history_.Drop();
 }
 
+bool LessonCaches::FillItems() {
+    const bool totals = !items_.Filled() && items_.BeginFill();
+    const bool due = !due_.Filled() && due_.BeginFill();
+    if (totals || due) {
+        // The due queue's columns first, then the totals'.
+        const char* columns = !totals ? "dtansn, isound, iplace, rowid"
+                              : due   ? "dtansn, isound, iplace, rowid, irng_2, igansw"
+                                      : "irng_2, igansw";
+        const int t = due ? 4 : 0;
+        const SqlResult r = db_.ScanValues(columns, "items2", [&](sqlite3_value** row) {
+            if (due) due_.FillRow(row[0], row[1], row[2], sqlite3_value_int64(row[3]));
+            if (totals) items_.FillRow(row[t], row[t + 1]);
+        });
+        if (totals) items_.EndFill(r.ok());
+        if (due) due_.EndFill(r.ok());
+    }
+    return items_.Filled() && due_.Filled();
+}
+
+bool LessonCaches::Fill() {
+    const ConnectionLock lock = db_.Lock();
+    if (!enabled_ || !db_.NoticeOtherWrites()) return false;
+    const bool items = FillItems();
+    return history_.EnsureFilled() && items;
+}
+
 bool LessonCaches::ReadTotals(ItemTotals& out) {
     const ConnectionLock lock = db_.Lock();
-    return enabled_ && db_.NoticeOtherWrites() && items_.Read(out);
+    if (!enabled_ || !db_.NoticeOtherWrites()) return false;
+    FillItems();
+    return items_.Read(out);
 }
 
 bool LessonCaches::FirstDue(const std::string& now, long long exclude, const std::vector<long long>& modules,
                             long long& id) {
     const ConnectionLock lock = db_.Lock();
-    return enabled_ && db_.NoticeOtherWrites() && due_.FirstDue(now, exclude, modules, id);
+    if (!enabled_ || !db_.NoticeOtherWrites()) return false;
+    FillItems();
+    return due_.FirstDue(now, exclude, modules, id);
 }
 
 bool LessonCaches::FirstQueued(long long exclude, const std::vector<long long>& modules, long long& id) {
     const ConnectionLock lock = db_.Lock();
-    return enabled_ && db_.NoticeOtherWrites() && due_.FirstQueued(exclude, modules, id);
+    if (!enabled_ || !db_.NoticeOtherWrites()) return false;
+    FillItems();
+    return due_.FirstQueued(exclude, modules, id);
 }
 
 bool LessonCaches::CountHistoryBetween(const std::string* after, const std::string* upTo, int n, long long* counts) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the learning step keeps in memory of the lesson tables, per connection: the totals of
 // items2 (ItemTotalsCache), the queue of due sentences (DueQueue) and the score history
-// (ScoreHistory). Each is filled by one scan on first use and kept exact from the rows this
+// (ScoreHistory). They are filled on first use (the first two by one scan of items2, the history by
+// one of answcn) or by Fill() at start-up, and kept exact from the rows this
 // connection inserts, updates or deletes (SQLite's pre-update hook); all are dropped, to be
 // filled again on next use, when a transaction is rolled back (also to a savepoint), when a
 // statement fails and when another connection has written to the file. Every write to those
@@ -42,10 +43,21 @@ public:
     bool CountHistoryBetween(const std::string* after, const std::string* upTo, int n, long long* counts);
     bool NewestHistory(long long offset, long long count, std::vector<HistoryRow>& rows);
 
+    // Fills every cache that is not filled now (the start-up's way to spare the first learning
+    // step the fills): items2 in one scan for the totals and the due queue, then the history.
+    // False when one of them could not be filled (it is filled again at its next use).
+    bool Fill();
+
     void OnRowChange(const RowChange& change) override;
     void OnStale() override;
 
 private:
+    friend class LessonCachesTestAccess;
+    // One scan of items2 for whichever of the totals and the due queue is not filled (so a
+    // start-up or a refill after a rollback reads the table once for both). False when a cache
+    // that was not filled still is not. Called with the connection's lock held.
+    bool FillItems();
+
     const Database& db_;
     std::atomic<bool> enabled_;
     ItemTotalsCache items_;

@@ -41,6 +41,8 @@ public:
 
     void OnRowChange(const RowChange& change);
     void Drop() { valid_ = false; }
+    // Reads the list now when it is not read (otherwise the first call above that needs it does).
+    bool EnsureFilled() { return valid_ || Fill(); }
 
 private:
     bool Ready();

@@ -41,51 +41,75 @@ constexpr std::string_view kStopWords[] = {
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
-// Occurrence counts in the order in which the words were first met.
-struct WordCounter {
-    std::unordered_map<std::string, int> index;
-    std::vector<std::pair<std::string, int>> counts;
-    void Add(const std::string& word) {
-        auto [it, inserted] = index.try_emplace(word, static_cast<int>(counts.size()));
-        if (inserted) counts.emplace_back(word, 0);
-        ++counts[static_cast<size_t>(it->second)].second;
-    }
-};
-
-// The words of one sentence, split at blanks from the right; consecutive blanks give empty
-// words, which are skipped with everything shorter than two bytes and the stop words.
-void CountSentence(std::string_view text, WordCounter& counter) {
-    while (!text.empty()) {
-        const size_t blank = text.rfind(' ');
-        std::string_view word = blank == std::string_view::npos ? text : text.substr(blank + 1);
-        text = blank == std::string_view::npos ? std::string_view() : text.substr(0, blank);
-        const std::string stored = StoredWordForm(word);
-        if (stored.size() < 2 || IsStopWord(stored)) continue;
-        counter.Add(stored);
-    }
+// Where NormalizeWord's result lies in `word`: past the leading marks and before the trailing
+// ones (a word of leading marks only is all blanked by the first pass, and the second finds
+// nothing), then without the blanks and control characters at both ends. The inner marks that
+// become '*' are above 0x20, so trimming before they are turned gives the same range.
+std::pair<size_t, size_t> NormalizedRange(std::string_view w) {
+    size_t b = 0, e = w.size();
+    while (b < e && kLeading(w[b])) ++b;
+    while (e > b && kTrailing(w[e - 1])) --e;
+    while (b < e && IsBlankOrControl(w[b])) ++b;
+    while (e > b && IsBlankOrControl(w[e - 1])) --e;
+    return {b, e};
 }
+
+char InnerMark(char c) { return c == '\'' || c == '\x92' || c == '-' ? '*' : c; }
+
+// The stop words are 2 to 8 bytes long and start with one of these.
+constexpr ByteSet kStopWordStarts("acdirtwy\xE0");
 
 }  // namespace
 
 std::string NormalizeWord(std::string_view word) {
-    std::string w(word);
-    const size_t n = w.size();
-    for (size_t i = 0; i < n && kLeading(w[i]); ++i) w[i] = ' ';
-    for (size_t i = n; i > 0 && kTrailing(w[i - 1]); --i) w[i - 1] = ' ';
-    for (char& c : w)
-        if (c == '\'' || c == '\x92' || c == '-') c = '*';
-    size_t b = 0, e = w.size();
-    while (b < e && IsBlankOrControl(w[b])) ++b;
-    while (e > b && IsBlankOrControl(w[e - 1])) --e;
-    return w.substr(b, e - b);
+    const auto [b, e] = NormalizedRange(word);
+    std::string w(word.substr(b, e - b));
+    for (char& c : w) c = InnerMark(c);
+    return w;
 }
 
 std::string StoredWordForm(std::string_view word) { return Cp1251Lower(NormalizeWord(word)); }
 
 bool IsStopWord(std::string_view word) {
+    if (word.size() < 2 || word.size() > 8 || !kStopWordStarts(word[0])) return false;
     for (std::string_view s : kStopWords)
         if (s == word) return true;
     return false;
+}
+
+void WordCounter::CountSentence(std::string_view storedText) {
+    // Most sentences hold no apostrophe, and need no copy.
+    std::string unescaped;
+    std::string_view text = storedText;
+    if (text.find("#*#") != std::string_view::npos) {
+        unescaped = UnescapeApostrophes(text);
+        text = unescaped;
+    }
+    while (!text.empty()) {
+        const size_t blank = text.rfind(' ');
+        const std::string_view word = blank == std::string_view::npos ? text : text.substr(blank + 1);
+        text = blank == std::string_view::npos ? std::string_view() : text.substr(0, blank);
+        // StoredWordForm(word), made in place.
+        const auto [b, e] = NormalizedRange(word);
+        const size_t n = e - b;
+        if (n < 2) continue;
+        if (form_.size() < n) form_.resize(n);
+        for (size_t i = 0; i < n; ++i) form_[i] = InnerMark(word[b + i]);
+        Cp1251LowerInPlace(form_.data(), n);
+        const std::string_view stored(form_.data(), n);
+        if (IsStopWord(stored)) continue;
+        Add(stored);
+    }
+}
+
+void WordCounter::Add(std::string_view word) {
+    const auto it = index_.find(word);
+    if (it != index_.end()) {
+        ++counts_[it->second].second;
+        return;
+    }
+    index_.emplace(std::string(word), counts_.size());
+    counts_.emplace_back(std::string(word), 1);
 }
 
 bool LookupWordStat(const Database& db, CurrentRow& row, const std::string& word, int& istate, int& icount) {
@@ -139,16 +163,16 @@ SqlValue<int> RebuildWordStatistics(Database& db, int itemCount, Progress& progr
         WordCounter counter;
         {
             int i = 0;
+            const std::string caption = "Words statistic";
             r = db.Scan("SELECT stract FROM items2 ORDER BY ididnt;", [&](const ScanRow& read) {
-                if (!read.IsNull(0))
-                    CountSentence(UnescapeApostrophes(read.Text(0)), counter);
-                progress.ShowProgress("Words statistic", i, itemCount);
+                if (!read.IsNull(0)) counter.CountSentence(read.Text(0));
+                progress.ShowProgress(caption, i, itemCount);
                 ++i;
             });
             if (!r.ok()) return failed(r);
         }
 
-        for (const auto& [word, count] : counter.counts) {
+        for (const auto& [word, count] : counter.Counts()) {
             // The count of changed rows comes with the update, read before the sound thread's
             // next statement could change it.
             r = db.ExecCached("UPDATE wrdstt SET icount=?1 WHERE twordd=?2;", {count, word});

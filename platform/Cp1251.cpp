@@ -87,8 +87,13 @@ unsigned char Cp1251ToLower(unsigned char c) { return Lower().map[c]; }
 
 std::string Cp1251Lower(std::string_view text) {
     std::string out(text);
-    for (auto& ch : out) ch = static_cast<char>(Cp1251ToLower(static_cast<unsigned char>(ch)));
+    Cp1251LowerInPlace(out.data(), out.size());
     return out;
+}
+
+void Cp1251LowerInPlace(char* text, size_t bytes) {
+    const auto& map = Lower().map;
+    for (size_t i = 0; i < bytes; ++i) text[i] = static_cast<char>(map[static_cast<unsigned char>(text[i])]);
 }
 
 bool HasNonAscii(std::string_view bytes) {

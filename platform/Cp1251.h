@@ -18,6 +18,7 @@ std::string ToCp1251(const QString& text, char replacement = '?');
 // Lower-casing by the code page (A-Z, the Cyrillic capitals, and the other cp1251 letter pairs).
 unsigned char Cp1251ToLower(unsigned char c);
 std::string Cp1251Lower(std::string_view text);
+void Cp1251LowerInPlace(char* text, size_t bytes);
 
 // True when `bytes` holds a byte of 0x80 or above (anything but plain ASCII).
 bool HasNonAscii(std::string_view bytes);

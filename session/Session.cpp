@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/LearningStep.h"
+#include "core/LessonCaches.h"
 #include "core/Scheduling.h"
 #include "core/StartupPolicy.h"
 #include "core/Words.h"
@@ -78,6 +79,9 @@ void Session::Start(StartupView& view) {
     // 17. The current and the following sentence.
     state_.CurrentItemId = SelectNextItem(db_, row_, clock_, -1);
     state_.NextItemId = SelectNextItem(db_, row_, clock_, state_.CurrentItemId);
+    // The choice has read items2 for the due queue and the score's totals in one scan; the
+    // history is read now too, so that the first Next is as quick as every later one.
+    if (LessonCaches* caches = LessonCaches::Of(db_)) caches->Fill();
     // 18-20. The sound thread, then the first sound here and the following one on the thread.
     view.StatusLine(kStatusPreparingSound, true);
     ItemWaveBuilder* builder = services_.soundBuilder;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -13,8 +15,10 @@
 
 #include "core/CacheSupport.h"
 #include "core/Database.h"
+#include "core/Invariant.h"
 #include "core/SqlText.h"
 #include "platform/CNumbers.h"
+#include "tests/support/StatementTrace.h"
 #include "tests/support/TempDir.h"
 
 namespace lq {
@@ -174,7 +178,7 @@ TEST_F(LessonCachesTest, FirstDueFollowsWritesOfModulesPlacesAndDueTimes) {
 // exclusion and the due time's type.
 TEST_F(LessonCachesTest, FirstDueBehindALongHeadOfRowsNotDueYet) {
     ASSERT_TRUE(db_.Exec("BEGIN;").ok());
-    for (int i = 0; i < 6000; ++i)
+    for (int i = 0; i < 10000; ++i)  // 5,000 rows a module
         ASSERT_TRUE(db_.Exec(Sql("INSERT INTO items2 (isound, igansw, irng_2, iplace, dtansn) values(1, 1, 10, %i, "
                                  "'2024-02-01 00:00:00');",
                                  i))
@@ -234,6 +238,164 @@ TEST_F(LessonCachesTest, FirstDueThroughBlocksThatSplitAndEmpty) {
     ASSERT_TRUE(add(5, "2024-01-01 00:00:00"));
     ASSERT_TRUE(Caches().FirstDue(now, -1, {1}, id));
     EXPECT_EQ(id, 2001);
+}
+
+// The first use of either cache on a connection reads items2 once for both, and so does the
+// first use after they were dropped; Fill() adds the history's one scan.
+TEST_F(LessonCachesTest, OneScanOfTheSentencesFillsTheTotalsAndTheDueQueue) {
+    for (int igansw : {-3, 0, 7, 255, 256, 300}) Add(igansw, 10 * igansw);
+    // The statements that read a whole table (no WHERE, no LIMIT).
+    auto scansOf = [](const test::StatementTrace& trace, const char* table) {
+        int n = 0;
+        for (const auto& st : trace.Statements())
+            if (st.prepared.find(std::string("FROM ") + table + ";") != std::string::npos) ++n;
+        return n;
+    };
+    auto scansOfItems = [&](const test::StatementTrace& trace) { return scansOf(trace, "items2"); };
+    long long id = 0;
+    ItemTotals t;
+    {
+        const test::StatementTrace trace(db_);
+        ASSERT_TRUE(Caches().FirstDue("2024-06-01 00:00:00", -1, {1}, id));
+        ASSERT_TRUE(Caches().ReadTotals(t));
+        ASSERT_TRUE(Caches().FirstQueued(-1, {1}, id));
+        EXPECT_EQ(scansOfItems(trace), 1);
+    }
+    EXPECT_EQ(t.rows, 6);
+    ExpectCurrent("after the first fill");
+    ASSERT_TRUE(db_.Exec("BEGIN; UPDATE items2 SET igansw=7; ROLLBACK;").ok());  // both dropped
+    {
+        const test::StatementTrace trace(db_);
+        ASSERT_TRUE(Caches().ReadTotals(t));
+        ASSERT_TRUE(Caches().FirstDue("2024-06-01 00:00:00", -1, {1}, id));
+        EXPECT_EQ(scansOfItems(trace), 1);
+    }
+    ExpectCurrent("after the refill");
+    Caches().OnStale();
+    {
+        const test::StatementTrace trace(db_);
+        EXPECT_TRUE(Caches().Fill());
+        std::vector<HistoryRow> rows;
+        ASSERT_TRUE(Caches().NewestHistory(0, 1, rows));
+        ASSERT_TRUE(Caches().ReadTotals(t));
+        ASSERT_TRUE(Caches().FirstDue("2024-06-01 00:00:00", -1, {1}, id));
+        EXPECT_EQ(scansOfItems(trace), 1);
+        EXPECT_EQ(scansOf(trace, "answcn"), 1);
+    }
+}
+
+}  // namespace
+
+// The caches' insides, for the checks of their invariants.
+class LessonCachesTestAccess {
+public:
+    static DueQueue& Due(LessonCaches& c) { return c.due_; }
+    static ItemTotalsCache& Totals(LessonCaches& c) { return c.items_; }
+    static std::vector<std::vector<long long>> BlockSizes(const DueQueue& q) {
+        std::vector<std::vector<long long>> sizes;
+        for (const auto& [module, queue] : q.modules_) {
+            sizes.emplace_back();
+            for (const auto& block : queue) sizes.back().push_back(static_cast<long long>(block.rows.size()));
+        }
+        return sizes;
+    }
+    static void EmptyABlock(DueQueue& q) { q.modules_.begin()->second.front().rows.clear(); }
+    static void MisstateAnEarliest(DueQueue& q) { q.modules_.begin()->second.back().earliest += 1; }
+    static void SwapTwoRows(DueQueue& q) {
+        auto& rows = q.modules_.begin()->second.front().rows;
+        std::swap(rows[0], rows[1]);
+    }
+    static void SwapTwoBlocks(DueQueue& q) {
+        auto& queue = q.modules_.begin()->second;
+        std::swap(queue[0], queue[1]);
+    }
+    static void MiscountARow(ItemTotalsCache& t) { ++t.totals_.rows; }
+    static void MiscountAGoodAnswer(ItemTotalsCache& t) { ++t.totals_.gansw[3]; }
+};
+
+namespace {
+
+// What the caches keep by hand is checked by their own functions (in the Debug and sanitizer
+// builds after every change and fill): each breakage made here is found.
+TEST_F(LessonCachesTest, BrokenInvariantsAreFound) {
+    ASSERT_TRUE(db_.Exec("BEGIN;").ok());
+    for (int i = 0; i < 1100; ++i) Add(i % 5, i);  // three blocks after the fill: 512, 512, 76
+    ASSERT_TRUE(db_.Exec("COMMIT;").ok());
+    long long id = 0;
+    ASSERT_TRUE(Caches().FirstQueued(-1, {1}, id));
+    DueQueue& due = LessonCachesTestAccess::Due(Caches());
+    ItemTotalsCache& totals = LessonCachesTestAccess::Totals(Caches());
+    ASSERT_EQ(LessonCachesTestAccess::BlockSizes(due), (std::vector<std::vector<long long>>{{512, 512, 76}}));
+    EXPECT_EQ(due.Unsound(), "");
+    EXPECT_EQ(totals.Mismatch(), "");
+
+    struct Breakage {
+        const char* what;
+        std::function<void()> make;
+        const char* found;
+    } breakages[] = {
+        {"an empty block", [&] { LessonCachesTestAccess::EmptyABlock(due); }, "an empty block"},
+        {"a wrong earliest due", [&] { LessonCachesTestAccess::MisstateAnEarliest(due); }, "earliest due"},
+        {"rows out of order", [&] { LessonCachesTestAccess::SwapTwoRows(due); }, "out of queue order"},
+        {"blocks out of order", [&] { LessonCachesTestAccess::SwapTwoBlocks(due); }, "out of queue order"},
+        {"a row too many", [&] { LessonCachesTestAccess::MiscountARow(totals); }, "rows 1101, counted 1100"},
+        {"a good answer too many", [&] { LessonCachesTestAccess::MiscountAGoodAnswer(totals); }, "igansw counts differ"},
+    };
+    for (const Breakage& b : breakages) {
+        Caches().OnStale();
+        ASSERT_TRUE(Caches().FirstQueued(-1, {1}, id)) << b.what;
+        ItemTotals t;
+        ASSERT_TRUE(Caches().ReadTotals(t)) << b.what;
+        b.make();
+        const std::string found = due.Unsound() + totals.Mismatch();
+        EXPECT_NE(found.find(b.found), std::string::npos) << b.what << ": " << found;
+    }
+}
+
+// A queue far out of its table's order, as a learner's steps leave it (and large enough for the
+// fill's radix sort): the fill puts it in queue order, equal places in id order, and the choice
+// agrees with the statement.
+TEST_F(LessonCachesTest, AShuffledQueueIsSortedByTheFill) {
+    ASSERT_TRUE(db_.Exec("BEGIN;").ok());
+    for (int i = 0; i < 10000; ++i)  // 5,000 rows a module
+        ASSERT_TRUE(db_.Exec(Sql("INSERT INTO items2 (isound, igansw, irng_2, iplace, dtansn) values(%i, 0, 0, %i, "
+                                 "'2024-02-01 00:00:00');",
+                                 1 + i % 2, i % 7 == 0 ? -50 : (i * 7919) % 10000 * 1000 - 3000000))
+                        .ok());
+    ASSERT_TRUE(db_.Exec("COMMIT;").ok());
+    long long id = 0;
+    ASSERT_TRUE(Caches().FirstQueued(-1, {2}, id));
+    EXPECT_EQ(LessonCachesTestAccess::Due(Caches()).Unsound(), "");
+    for (long long exclude : {-1LL, id}) {
+        long long expected = -1;
+        db_.Query(Sql("SELECT ididnt FROM items2 WHERE isound=2 AND ididnt!=%lld ORDER BY iplace, ididnt LIMIT 1;", exclude),
+                  [&expected](int, char** v, char**) { expected = std::stoll(v[0]); });
+        ASSERT_TRUE(Caches().FirstQueued(exclude, {2}, id));
+        EXPECT_EQ(id, expected) << exclude;
+    }
+}
+
+// In the builds that check, a broken invariant stops the program at the next change or read.
+TEST_F(LessonCachesTest, ABrokenInvariantStopsACheckedBuild) {
+    if (!kCheckInvariants) GTEST_SKIP() << "a build without the checks (NDEBUG)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int i = 0; i < 3; ++i) Add(i, i);
+    long long id = 0;
+    ASSERT_TRUE(Caches().FirstQueued(-1, {1}, id));
+    EXPECT_DEATH(
+        {
+            LessonCachesTestAccess::MisstateAnEarliest(LessonCachesTestAccess::Due(Caches()));
+            db_.Exec("UPDATE items2 SET iplace=1 WHERE ididnt=2;");
+        },
+        "Invariant broken.*earliest due");
+    EXPECT_DEATH(
+        {
+            LessonCachesTestAccess::MiscountARow(LessonCachesTestAccess::Totals(Caches()));
+            db_.Exec("BEGIN;");
+            ItemTotals t;
+            Caches().ReadTotals(t);
+        },
+        "Invariant broken.*item totals: rows");
 }
 
 // Both answers of the due queue against the choice's statements, over random writes of modules,
@@ -401,6 +563,24 @@ TEST_F(HistoryTest, DateKeysCompareAsTheTexts) {
     EXPECT_EQ(DateKeyText(a), "2024-01-02 03:04:05");
     for (const char* odd : {"", "2024-01-02", "2024-01-02 03:04:05 ", "2024-01-02T03:04:05", "2024-1-02 03:04:05x"})
         EXPECT_FALSE(DateKey(odd, a)) << odd;
+    // Every byte of a date text changed to each other value: a date text only with a digit in
+    // a digit's place, and then the number of its digits.
+    const std::string date = "1987-06-05 04:32:19";
+    for (size_t i = 0; i < date.size(); ++i)
+        for (int c = 0; c < 256; ++c) {
+            std::string text = date;
+            text[i] = static_cast<char>(c);
+            std::string digits;
+            for (char d : text)
+                if (d >= '0' && d <= '9') digits.push_back(d);
+            const bool digitPlace = std::isdigit(static_cast<unsigned char>(date[i])) != 0;
+            const bool isDate = digitPlace ? (c >= '0' && c <= '9') : c == date[i];
+            long long key = -1;
+            ASSERT_EQ(DateKey(text, key), isDate) << i << " " << c;
+            if (isDate) {
+                ASSERT_EQ(key, std::stoll(digits)) << text;
+            }
+        }
 }
 
 TEST_F(HistoryTest, FollowsInsertsDeletesUpdatesAndRollback) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/Progress.h"
@@ -80,6 +82,86 @@ TEST(NormalizeWord, LowerCasingCommutesAndNoApostropheSurvives) {
         ASSERT_EQ(a.find('\x92'), std::string::npos) << s;
         ASSERT_EQ(a.find('-'), std::string::npos) << s;
     }
+}
+
+// The normaliser's steps as they read: blank the leading marks, blank the trailing marks, turn
+// the inner marks, trim blanks and control characters.
+std::string NormalizeByTheSteps(std::string w) {
+    const std::string leading = "\"#$&'(,-.0123456789:?[`\x93\x96\xAB";
+    const std::string trailing = "!\"#$&'(),-.0123456789:;?[]`\x93\x94\x96\xAB\xBB";
+    for (size_t i = 0; i < w.size() && leading.find(w[i]) != std::string::npos; ++i) w[i] = ' ';
+    for (size_t i = w.size(); i > 0 && trailing.find(w[i - 1]) != std::string::npos; --i) w[i - 1] = ' ';
+    for (char& c : w)
+        if (c == '\'' || c == '\x92' || c == '-') c = '*';
+    while (!w.empty() && static_cast<unsigned char>(w.front()) <= 0x20) w.erase(w.begin());
+    while (!w.empty() && static_cast<unsigned char>(w.back()) <= 0x20) w.pop_back();
+    return w;
+}
+
+// Random words and sentences biased towards the bytes that matter.
+class RandomText {
+public:
+    std::string Word() {
+        std::string s;
+        const int n = length_(gen_);
+        for (int k = 0; k < n; ++k)
+            s.push_back(gen_() % 2 ? kInteresting[gen_() % (sizeof kInteresting - 1)] : static_cast<char>(byte_(gen_)));
+        return s;
+    }
+    // Words and stop words between single and double blanks, apostrophes stored as "#*#".
+    std::string StoredSentence() {
+        static const char* const stop[] = {"The", "I#*#m", "AT", "\xC0nd", "4th", "couldn#*#t"};
+        std::string s;
+        const int words = static_cast<int>(gen_() % 8);
+        for (int w = 0; w < words; ++w) {
+            if (w) s += gen_() % 5 ? " " : "  ";
+            s += gen_() % 4 ? EscapeApostrophes(Word()) : stop[gen_() % 6];
+        }
+        return s;
+    }
+
+private:
+    static constexpr char kInteresting[] =
+        "'\x92-\x93\x94\x96\xAB\xBB.,!?()[]`\"#$&:;\t\x01 0123456789AZaz\xC0\xDF\xE0\xFF\xA8\xB8";
+    std::mt19937 gen_{11};
+    std::uniform_int_distribution<int> byte_{1, 255};
+    std::uniform_int_distribution<int> length_{0, 12};
+};
+
+TEST(NormalizeWord, FollowsItsStepsOnRandomWords) {
+    RandomText random;
+    for (int i = 0; i < 50000; ++i) {
+        const std::string w = random.Word();
+        ASSERT_EQ(NormalizeWord(w), NormalizeByTheSteps(w)) << w;
+    }
+}
+
+// The counter gives each word and count that its definition gives (each blank-separated piece
+// from the right in its stored form, the short ones and the stop words left out), in the order
+// of first meeting.
+TEST(WordCounter, CountsAsTheWordsAreDefined) {
+    RandomText random;
+    WordCounter counter;
+    std::vector<std::pair<std::string, int>> expected;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string stored = random.StoredSentence();
+        counter.CountSentence(stored);
+        std::string text = UnescapeApostrophes(stored);
+        while (!text.empty()) {
+            const size_t blank = text.rfind(' ');
+            const std::string word = blank == std::string::npos ? text : text.substr(blank + 1);
+            text = blank == std::string::npos ? std::string() : text.substr(0, blank);
+            const std::string form = Cp1251Lower(NormalizeByTheSteps(word));
+            if (form.size() < 2 || IsStopWord(form)) continue;
+            auto it = std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.first == form; });
+            if (it == expected.end())
+                expected.emplace_back(form, 1);
+            else
+                ++it->second;
+        }
+    }
+    EXPECT_EQ(counter.Counts(), expected);
+    EXPECT_GT(expected.size(), 1000u);
 }
 
 TEST(StopWords, ComparedInStoredForm) {

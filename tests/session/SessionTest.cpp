@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/AppState.h"
+#include "core/LearningStep.h"
+#include "core/Scheduling.h"
 #include "core/Settings.h"
 #include "modules/ImportModule.h"
 #include "platform/IniFile.h"
@@ -23,6 +25,7 @@
 #include "sound/WaveImage.h"
 #include "tests/support/LessonDb.h"
 #include "tests/support/RecordingPrompter.h"
+#include "tests/support/StatementTrace.h"
 #include "tests/support/TempDir.h"
 
 namespace lq {
@@ -202,6 +205,22 @@ TEST_F(SessionTest, StartUpRunsItsStepsInOrderWithoutAWindow) {
     EXPECT_EQ(ctx.ini, &session.Ini());
     EXPECT_TRUE(ctx.env && ctx.row && ctx.clock && ctx.rng);
     EXPECT_EQ(ctx.env->ProgramDir, dir.Path());
+}
+
+// The start-up reads the tables the learning step keeps in memory, so that the first Next reads
+// none of them whole, as no later one does.
+TEST_F(SessionTest, TheFirstStepAfterTheStartUpReadsNoTableWhole) {
+    MakeLessons(20, 30);
+    Session session(env, "QV_01.db", services);
+    FakeView view(session);
+    session.Start(view);
+    const test::StatementTrace trace(session.Db());
+    NullLearningStepHooks hooks;
+    session.State().SentenceSolved = true;
+    EXPECT_TRUE(session.RunStep(hooks).found);
+    for (const auto& statement : trace.Statements())
+        for (const char* whole : {"FROM items2;", "FROM answcn;"})
+            EXPECT_EQ(statement.prepared.find(whole), std::string::npos) << statement.prepared;
 }
 
 TEST_F(SessionTest, AnEmptyDatabaseGetsNoSoundAndTheDefaultPlace) {
