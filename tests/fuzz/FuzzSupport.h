@@ -27,20 +27,21 @@ inline std::string_view Bytes(const uint8_t* data, size_t size) {
 }
 
 // A temporary folder under $TMPDIR (else /tmp) made once for the whole run and removed at exit
-// with the files the target wrote into it by WriteFile.
+// with the files the target wrote into it by WriteFile. (Both live until the very end: the
+// removal runs among the exit handlers.)
 inline const std::string& WorkDir() {
-    static const std::string dir = [] {
+    static const std::string* dir = [] {
         const char* tmp = std::getenv("TMPDIR");
-        std::string d = std::string(tmp && *tmp ? tmp : "/tmp") + "/lq-fuzz-XXXXXX";
-        Require(::mkdtemp(d.data()) != nullptr, "cannot make the work folder");
+        auto* d = new std::string(std::string(tmp && *tmp ? tmp : "/tmp") + "/lq-fuzz-XXXXXX");
+        Require(::mkdtemp(d->data()) != nullptr, "cannot make the work folder");
         return d;
     }();
-    return dir;
+    return *dir;
 }
 
 inline std::vector<std::string>& WrittenFiles() {
-    static std::vector<std::string> files;
-    return files;
+    static auto* files = new std::vector<std::string>;
+    return *files;
 }
 
 // Writes `bytes` to WorkDir()/name (a folder of WorkDir() must exist); returns the path.
