@@ -59,9 +59,9 @@ QString LineChangesText(const std::string& path, const LineChanges& line) {
     QStringList parts;
     if (!line.lost.empty()) {
         QStringList characters;
-        for (char32_t u : QString::fromUtf8(line.lost.data(), static_cast<qsizetype>(line.lost.size())).toUcs4()) {
+        for (char32_t u : FromUtf8(line.lost).toUcs4()) {
             characters << QStringLiteral("\"%1\" (U+%2)")
-                              .arg(QString::fromUcs4(&u, 1),
+                              .arg(QStringView(QChar::fromUcs4(u)).toString(),
                                    QStringLiteral("%1").arg(static_cast<uint>(u), 4, 16, QLatin1Char('0')).toUpper());
         }
         parts << characters.join(QStringLiteral(", ")) +
@@ -81,9 +81,13 @@ QString LineChangesText(const std::string& path, const LineChanges& line) {
     return where + parts.join(QStringLiteral("; "));
 }
 
-// What the learner is told after an import whose texts were changed on the way to cp1251: the
-// first ten changed lines of the sentence and translation files, then how many more there are.
-// Every line also goes to the log. Empty when nothing was changed.
+const std::string& LineOrEmpty(const std::vector<std::string>& lines, long long i) {
+    static const std::string empty;
+    return (i >= 0 && i < static_cast<long long>(lines.size())) ? lines[static_cast<size_t>(i)] : empty;
+}
+
+}  // namespace
+
 QString ChangedTextsText(const std::vector<std::pair<std::string, const ModuleText*>>& files) {
     constexpr int kShownLines = 10;
     QStringList shown;
@@ -102,13 +106,6 @@ QString ChangedTextsText(const std::vector<std::pair<std::string, const ModuleTe
     if (more > 0) text += QStringLiteral("\n... and %1 more lines (see the log).").arg(more);
     return text;
 }
-
-const std::string& LineOrEmpty(const std::vector<std::string>& lines, long long i) {
-    static const std::string empty;
-    return (i >= 0 && i < static_cast<long long>(lines.size())) ? lines[static_cast<size_t>(i)] : empty;
-}
-
-}  // namespace
 
 SqlValue<bool> IsModuleAdded(const Database& db, std::string_view fileName) {
     const SqlValue<AddedModules> added = AddedModules::Read(db);

@@ -1,9 +1,12 @@
 #pragma once
 // Import of one lesson module (Data/<name>.txt, .txr, .mp3, .pos) into the database: one row of
 // `sounds` and one row of `items2` per usable sentence, all in one transaction.
+#include <QString>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/Database.h"
 
@@ -13,6 +16,7 @@ class Clock;
 class Progress;
 class Prompter;
 struct LearnState;
+struct ModuleText;
 
 // ImportModule's result; also the exit code of "-additems".
 enum ImportResult : int {
@@ -29,6 +33,11 @@ inline constexpr const char* kImportProgressText = "Adding module";
 // True when the module of `fileName` is stored (AddedModules: "UNIT07.txt" matches "unit07.mp3";
 // "unit1.txt" does not match "unit10.mp3"). With the engine's failure when the query fails.
 SqlValue<bool> IsModuleAdded(const Database& db, std::string_view fileName);
+
+// What the learner is told after an import whose texts were changed on the way to cp1251: for
+// each (path, text), the first ten changed lines in order ("Data/unit07.txt, line 3: ..."), then
+// how many more there are. Every line also goes to the log. Empty when nothing was changed.
+QString ChangedTextsText(const std::vector<std::pair<std::string, const ModuleText*>>& files);
 
 class ModuleImporter {
 public:

@@ -68,6 +68,10 @@ long long MaxAnswerId(const Database& db) {
     return id;
 }
 
+// The moments a date text holds: 0001-01-01 up to the end of 9999.
+const DateTime kFirstDate = EncodeDateTime({1, 1, 1, 0, 0, 0, 0});
+const DateTime kEndOfDates = EncodeDateTime({10000, 1, 1, 0, 0, 0, 0});
+
 constexpr long long kImportCacheKiB = 128 * 1024;
 
 // The connection's page cache set to `kib` for the object's lifetime, then as it was.
@@ -179,9 +183,10 @@ private:
         double previous = -1.0;
         for (int i = 0; i < count; ++i) {
             const OldAnswerPoint& point = files_.points[static_cast<size_t>(i)];
-            if (std::isfinite(point.day)) {
-                double moment = kOldDayZero + static_cast<double>(point.day);
-                if (previous >= moment) moment = previous + 0.0001;
+            // A moment no date text holds (NaN, or outside the years 1 to 9999) is no point.
+            const double day = kOldDayZero + static_cast<double>(point.day);
+            const double moment = previous >= day ? previous + 0.0001 : day;
+            if (std::isfinite(day) && day >= kFirstDate && moment < kEndOfDates) {
                 previous = moment;
                 const std::string date = DateText(moment);
                 result.points += Check(db_.ExecCached("INSERT INTO answcn (glrang, isentn, dtdate, glansn) SELECT ?, ?, ?, ? "

@@ -76,6 +76,25 @@ std::string SizeText(int64_t width, int64_t height) { return std::to_string(widt
 
 }  // namespace
 
+ImsTable ReadImsTable(const unsigned char* header) {
+    ImsTable sizes{};
+    for (int k = 0; k < kImsPictureCount; ++k) sizes[static_cast<size_t>(k)] = LittleEndian32(header + 8 + 4 * k);
+    return sizes;
+}
+
+std::optional<ImsPictureSpan> LocateImsPicture(const ImsTable& sizes, int64_t fileSize, int number) {
+    if (number < 0 || number >= kImsPictureCount) return std::nullopt;
+    int64_t offset = kImsDataOffset;
+    for (int j = 0; j < number; ++j) {
+        const int32_t s = sizes[static_cast<size_t>(j)];
+        if (s < 0) return std::nullopt;  // a damaged table: no offset after it can be trusted
+        offset += s;
+    }
+    const int32_t size = sizes[static_cast<size_t>(number)];
+    if (size <= 0 || size > kMaxPictureBytes || offset + size > fileSize) return std::nullopt;
+    return ImsPictureSpan{offset, size};
+}
+
 bool ImsFile::Open(const std::string& path) {
     open_ = false;
     error_.clear();
@@ -91,24 +110,17 @@ bool ImsFile::Open(const std::string& path) {
         file_.Close();
         return false;
     }
-    for (int k = 0; k < kImsPictureCount; ++k) sizes_[static_cast<size_t>(k)] = LittleEndian32(header + 8 + 4 * k);
+    sizes_ = ReadImsTable(header);
     open_ = true;
     return true;
 }
 
 std::optional<std::vector<char>> ImsFile::ReadPicture(int number) {
-    if (!open_ || number < 0 || number >= kImsPictureCount) return std::nullopt;
-    int64_t offset = kImsDataOffset;
-    for (int j = 0; j < number; ++j) {
-        const int32_t s = sizes_[static_cast<size_t>(j)];
-        if (s < 0) return std::nullopt;  // a damaged table: no offset after it can be trusted
-        offset += s;
-    }
-    const int32_t size = sizes_[static_cast<size_t>(number)];
-    if (size <= 0 || size > kMaxPictureBytes || offset + size > fileSize_) return std::nullopt;
-
-    std::vector<char> bytes(static_cast<size_t>(size));
-    if (file_.ReadAt(offset, bytes.data(), bytes.size()) != size) return std::nullopt;
+    if (!open_) return std::nullopt;
+    const std::optional<ImsPictureSpan> span = LocateImsPicture(sizes_, fileSize_, number);
+    if (!span) return std::nullopt;
+    std::vector<char> bytes(static_cast<size_t>(span->Size));
+    if (file_.ReadAt(span->Offset, bytes.data(), bytes.size()) != span->Size) return std::nullopt;
     return bytes;
 }
 

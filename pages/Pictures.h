@@ -34,6 +34,18 @@ inline constexpr int64_t kMaxPicturePixels = 4LL * 1024 * 1024;
 inline constexpr int kMaxPictureScans = 32;
 inline constexpr int64_t kMaxPictureScanPixels = 12 * kMaxPicturePixels;
 
+// The picture sizes of a ".ims" file's table, from the file's first kImsDataOffset bytes.
+using ImsTable = std::array<int32_t, kImsPictureCount>;
+ImsTable ReadImsTable(const unsigned char* header);
+
+// Where picture `number` lies in a ".ims" file of `fileSize` bytes with table `sizes`: its offset
+// and size, checked as ImsFile reads pictures (below); nothing when it gives no picture.
+struct ImsPictureSpan {
+    int64_t Offset = 0;
+    int32_t Size = 0;
+};
+std::optional<ImsPictureSpan> LocateImsPicture(const ImsTable& sizes, int64_t fileSize, int number);
+
 // A picture file opened for reading. Every picture is checked against the table and the file's
 // size before it is read: a number outside 0..499, a size that is not 1..131072 bytes, a table
 // with negative sizes before it, or data running past the end of the file give no picture.
@@ -54,7 +66,7 @@ private:
     std::string error_;
     bool open_ = false;
     int64_t fileSize_ = 0;
-    std::array<int32_t, kImsPictureCount> sizes_{};
+    ImsTable sizes_{};
 };
 
 // What a JPEG's marker segments declare, read without decoding: the frame's size and the number

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -173,7 +174,7 @@ std::string NameToCp1251(std::string_view name) {
     if (!HasNonAscii(name) || !IsValidUtf8(name)) return std::string(name);
     std::string out;
     out.reserve(name.size());
-    for (char32_t u : QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toUcs4()) {
+    for (char32_t u : FromUtf8(name).toUcs4()) {
         const int b = EncodeOne(u);
         if (b < 0) return std::string(name);  // not a cp1251 text: kept as it is
         out.push_back(static_cast<char>(b));
@@ -181,8 +182,11 @@ std::string NameToCp1251(std::string_view name) {
     return out;
 }
 
-QString FromName(std::string_view name) {
-    return IsValidUtf8(name) ? QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) : FromCp1251(name);
+QString FromName(std::string_view name) { return IsValidUtf8(name) ? FromUtf8(name) : FromCp1251(name); }
+
+QString FromUtf8(std::string_view bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 std::string Cp1251ToUtf8(std::string_view bytes) {

@@ -38,6 +38,10 @@ std::string NameToCp1251(std::string_view name);
 // other as cp1251.
 QString FromName(std::string_view name);
 
+// UTF-8 bytes -> Unicode, a byte order mark at the start kept as the character U+FEFF it is
+// (QString::fromUtf8 drops it).
+QString FromUtf8(std::string_view bytes);
+
 // cp1251 bytes -> UTF-8 bytes (the file system's spelling of a cp1251 name).
 std::string Cp1251ToUtf8(std::string_view bytes);
 

@@ -3,52 +3,17 @@
 // runs forward, every entry is a frame header inside the file, no frame starts inside the bytes
 // of the one before it, the last frame ends inside the file, the measured duration is positive,
 // and a decode writes no more than it was given room for, whole sample frames of a sane format.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "sound/Mp3IndexCache.h"
 #include "sound/Mp3Reader.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
-void Require(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "Mp3FrameWalkFuzz: %s\n", what);
-    std::abort();
-}
-
-// One file for every input, rewritten each time and removed at exit.
-const std::string& InputPath() {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        std::string p = std::string(dir && *dir ? dir : "/tmp") + "/lq-mp3-fuzz-XXXXXX";
-        const int fd = ::mkstemp(p.data());
-        Require(fd >= 0, "cannot make the input file");
-        ::close(fd);
-        return p;
-    }();
-    static const bool removedAtExit = std::atexit([] { ::unlink(InputPath().c_str()); }) == 0;
-    (void)removedAtExit;
-    return path;
-}
-
-void WriteInput(const uint8_t* data, size_t size) {
-    const int fd = ::open(InputPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    Require(fd >= 0, "cannot write the input file");
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        Require(n > 0, "cannot write the input file");
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-}
+using lq::fuzz::Require;
 
 // The bytes of the frame at `offset` as the walk counts them (its length and padding byte).
 int64_t FrameBytes(const uint8_t* data, size_t size, uint32_t offset) {
@@ -62,10 +27,10 @@ int64_t FrameBytes(const uint8_t* data, size_t size, uint32_t offset) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    WriteInput(data, size);
+    const std::string path = lq::fuzz::WriteFile("input.mp3", lq::fuzz::Bytes(data, size));
     lq::Mp3IndexCache::Shared().Clear();
     lq::TMyPlayer0802 reader;
-    if (!reader.Open(InputPath())) {
+    if (!reader.Open(path)) {
         Require(!reader.IsOpen() && reader.FrameCount() == 0, "a failed open holds a table");
         return 0;
     }

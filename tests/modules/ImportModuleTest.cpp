@@ -228,6 +228,18 @@ TEST_F(ImportTest, CharactersTheConversionChangedAreToldLineByLineAfterTheImport
     EXPECT_EQ(progress.hides, 1);
 }
 
+TEST_F(ImportTest, AByteOrderMarkInsideTheTextIsToldLikeAnyCharacter) {
+    // Only the file's leading mark is dropped; one at the start of a line's changes is U+FEFF.
+    WriteModule("mark", "\xEF\xBB\xBFOne.\nTwo \xEF\xBB\xBF\xE2\x98\x85.\n", test::MakePos(2, {Rec(1, 1, 2), Rec(1, 3, 4)}));
+    ASSERT_EQ(Import("mark.txt"), kImportDone);
+    EXPECT_EQ(folder.Rows("items2")[1][15], "Two ??.");
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text.toStdString(),
+              "The module was added, but some characters of its texts were changed:\n"
+              "Data/mark.txt, line 2: \"\uFEFF\" (U+FEFF), \"★\" (U+2605) are not in code page 1251 and were "
+              "stored as \"?\"");
+}
+
 TEST_F(ImportTest, ManyChangedLinesShowTheFirstTenAndCountTheRest) {
     std::string text;
     std::vector<PosEntry> entries;

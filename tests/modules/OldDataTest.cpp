@@ -624,6 +624,9 @@ TEST_F(OldDataImportTest, MalformedFilesLoseNothingElse) {
          4, 0, 0},
         {"a point at no moment", [](OldDataSet& s) { s.points[0].day = std::numeric_limits<float>::quiet_NaN(); },
          nullptr, 4, 2, 1},
+        // Moments no date text holds (years 1 to 9999) are skipped as well.
+        {"a point after the year 9999", [](OldDataSet& s) { s.points[0].day = 3e38f; }, nullptr, 4, 2, 1},
+        {"a point before the year 1", [](OldDataSet& s) { s.points[1].day = -1e9f; }, nullptr, 4, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

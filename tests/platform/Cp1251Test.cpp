@@ -248,8 +248,8 @@ TEST_P(NameConversion, ToCp1251AndBack) {
     const NameCase& c = GetParam();
     EXPECT_EQ(NameToCp1251(c.name), c.cp1251);
     EXPECT_EQ(NameToCp1251(c.cp1251), c.cp1251) << "a converted name stays as it is";
-    EXPECT_EQ(FromName(c.name), QString::fromUtf8(c.shown));
-    EXPECT_EQ(FromName(c.cp1251), QString::fromUtf8(c.shown)) << "shown alike in either encoding";
+    EXPECT_EQ(FromName(c.name).toUtf8(), QByteArray(c.shown));
+    EXPECT_EQ(FromName(c.cp1251).toUtf8(), QByteArray(c.shown)) << "shown alike in either encoding";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -258,6 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"урок2.mp3", Bytes({0xF3, 0xF0, 0xEE, 0xEA, '2', '.', 'm', 'p', '3'}), "урок2.mp3"},
                       NameCase{"Ёж — «a»", Bytes({0xA8, 0xE6, ' ', 0x97, ' ', 0xAB, 'a', 0xBB}), "Ёж — «a»"},
                       NameCase{"日.mp3", "日.mp3", "日.mp3"},        // no cp1251 letter: kept
+                      // U+FEFF is no cp1251 character, at the start as anywhere: kept and shown.
+                      NameCase{"\xEF\xBB\xBFурок.mp3", "\xEF\xBB\xBFурок.mp3", "\uFEFFурок.mp3"},
                       NameCase{"café.mp3", "café.mp3", "café.mp3"},  // é is not in cp1251
                       NameCase{"\xD0\xB0\xCF", "\xD0\xB0\xCF", "Р°П"}));  // no valid UTF-8: cp1251 as it is
 
