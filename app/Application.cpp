@@ -10,12 +10,18 @@
 #include <functional>
 
 #include "platform/Prompter.h"
+#include "platform/VectorState.h"
 
 namespace lq {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+    // A paint leaves the vector state that slows every later instruction of this thread (see
+    // platform/VectorState.h); it is cleared after each event.
+    struct ClearAfter {
+        ~ClearAfter() { ClearUpperVectorState(); }
+    } clearAfter;
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {

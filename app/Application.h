@@ -1,6 +1,7 @@
 #pragma once
 // The QApplication of the program: an exception that escapes an event handler is shown to the
-// learner and the event loop goes on, instead of ending the process.
+// learner and the event loop goes on, instead of ending the process; after each event the
+// processor's wide-vector state that Qt's painting leaves behind is cleared (platform/VectorState.h).
 #include <QApplication>
 #include <functional>
 

@@ -17,6 +17,7 @@
 #include "core/Log.h"
 #include "core/SqlText.h"
 #include "platform/CNumbers.h"
+#include "platform/VectorState.h"
 
 namespace lq {
 
@@ -193,6 +194,8 @@ SqlResult Database::ScanValues(const char* columns, const char* from, const RowS
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
     if (!sqlite3_stmt_readonly(raw)) return Failed({SQLITE_MISUSE, "a scan only reads"});
     sqlite3_bind_pointer(raw, 1, const_cast<RowSink*>(&onRow), kRowSinkType, nullptr);
+    // Whatever the caller painted before, the scan runs at full speed (platform/VectorState.h).
+    ClearUpperVectorState();
     // The whole scan is this one step, under the connection's lock.
     int rc = StepUnderLock(db_, raw);
     while (rc == SQLITE_ROW) rc = sqlite3_step(raw);

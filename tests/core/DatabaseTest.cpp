@@ -17,6 +17,7 @@
 #include "core/SqlText.h"
 #include "core/StartupPolicy.h"
 #include "platform/DateTime.h"
+#include "tests/support/PaintedVectorState.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/StatementTrace.h"
 #include "tests/support/TempDir.h"
@@ -363,6 +364,24 @@ public:
     }
     std::vector<std::string> events;
 };
+
+// A fill's scan after a paint of the window's thread runs with the vector state clear, not
+// slowed by what the paint left (platform/VectorState.h).
+TEST(DatabaseScanValues, RowsArriveWithTheVectorStateClearAfterAPaint) {
+    test::TempDir dir;
+    Database db;
+    ASSERT_TRUE(db.Open(dir.File("QV_01.db")).ok());
+    ASSERT_TRUE(db.Exec("CREATE TABLE t(a); INSERT INTO t VALUES (1), (2), (3);").ok());
+    if (!test::LeaveVectorStateAsPaintingDoes()) GTEST_SKIP() << "the processor does not report the state, or Qt left it clear";
+    int rows = 0, inUse = 0;
+    const SqlResult r = db.ScanValues("a", "t", [&](sqlite3_value**) {
+        ++rows;
+        inUse += UpperVectorStateInUse() ? 1 : 0;
+    });
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(inUse, 0);
+}
 
 TEST(DatabaseListeners, HearChangesRollbacksFailuresAndOtherConnections) {
     test::TempDir dir;
