@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -31,53 +34,6 @@ struct InQueueOrder {
         return Before(a, b);
     }
 };
-
-// Sorts a module's rows into queue order. A least-significant-digit radix sort on (place, id)
-// when both span less than 2^32, as in every file the program writes (a shuffled queue of a
-// million rows in a quarter of std::sort's time), else std::sort; rows in order already are left
-// as they are.
-template <typename Entry>
-void SortInQueueOrder(std::vector<Entry>& rows) {
-    if (std::is_sorted(rows.begin(), rows.end(), InQueueOrder())) return;
-    const size_t n = rows.size();
-    long long minPlace = LLONG_MAX, maxPlace = LLONG_MIN, minId = LLONG_MAX, maxId = LLONG_MIN;
-    for (const Entry& e : rows) {
-        minPlace = std::min(minPlace, e.iplace);
-        maxPlace = std::max(maxPlace, e.iplace);
-        minId = std::min(minId, e.id);
-        maxId = std::max(maxId, e.id);
-    }
-    constexpr unsigned long long kSpan = 1ULL << 32;
-    const auto span = [](long long lo, long long hi) { return static_cast<unsigned long long>(hi) - static_cast<unsigned long long>(lo); };
-    if (n < 4096 || span(minPlace, maxPlace) >= kSpan || span(minId, maxId) >= kSpan) {
-        std::sort(rows.begin(), rows.end(), InQueueOrder());
-        return;
-    }
-    const auto key = [&](const Entry& e) {
-        return (static_cast<unsigned long long>(e.iplace) - static_cast<unsigned long long>(minPlace)) << 32 |
-               (static_cast<unsigned long long>(e.id) - static_cast<unsigned long long>(minId));
-    };
-    // The counts of each byte of the keys, for all eight passes at once.
-    std::vector<std::array<size_t, 256>> counts(8);
-    for (auto& c : counts) c.fill(0);
-    for (const Entry& e : rows) {
-        const unsigned long long k = key(e);
-        for (int d = 0; d < 8; ++d) ++counts[static_cast<size_t>(d)][(k >> (8 * d)) & 0xFF];
-    }
-    std::vector<Entry> buffer(n);
-    std::vector<Entry>* from = &rows;
-    std::vector<Entry>* to = &buffer;
-    for (int d = 0; d < 8; ++d) {
-        std::array<size_t, 256>& count = counts[static_cast<size_t>(d)];
-        const int shift = 8 * d;
-        if (count[(key(rows.front()) >> shift) & 0xFF] == n) continue;  // every key has this byte
-        size_t start = 0;
-        for (size_t& c : count) start += std::exchange(c, start);
-        for (const Entry& e : *from) (*to)[count[(key(e) >> shift) & 0xFF]++] = e;
-        std::swap(from, to);
-    }
-    if (from != &rows) rows.swap(buffer);
-}
 
 }  // namespace
 
@@ -249,17 +205,26 @@ void DueQueue::FillRow(sqlite3_value* dtansn, sqlite3_value* isound, sqlite3_val
         lastScanned_ = static_cast<size_t>(
             std::find_if(scanned_.begin(), scanned_.end(), [module](const Scanned& m) { return m.module == module; }) -
             scanned_.begin());
-        if (lastScanned_ == scanned_.size()) scanned_.push_back(Scanned{module, {}, true, 0});
+        if (lastScanned_ == scanned_.size()) {
+            const long long place = sqlite3_value_int64(iplace);
+            scanned_.push_back(Scanned{module, {}, true, true, 0, place, place, rowid, rowid});
+        }
     }
     Scanned& m = scanned_[lastScanned_];
     const Entry entry{sqlite3_value_int64(iplace), rowid, due};
+    m.minPlace = std::min(m.minPlace, entry.iplace);
+    m.maxPlace = std::max(m.maxPlace, entry.iplace);
+    m.minId = std::min(m.minId, entry.id);
+    m.maxId = std::max(m.maxId, entry.id);
+    if (!m.blocks.empty()) {
+        const Entry& last = m.blocks.back().rows.back();
+        m.sorted = m.sorted && Before(last, entry);
+        m.idsRising = m.idsRising && last.id < entry.id;
+    }
     if (m.blocks.empty() || m.blocks.back().rows.size() == kBlockRows) {
-        if (!m.blocks.empty()) m.sorted = m.sorted && Before(m.blocks.back().rows.back(), entry);
         m.blocks.emplace_back();
         m.blocks.back().rows.reserve(kBlockRows);
         m.blocks.back().earliest = kNever;
-    } else {
-        m.sorted = m.sorted && Before(m.blocks.back().rows.back(), entry);
     }
     Block& block = m.blocks.back();
     block.rows.push_back(entry);
@@ -282,28 +247,94 @@ void DueQueue::EndFill(bool ok) {
             queue = std::move(m.blocks);
             continue;
         }
+        SortScanned(m, queue);
+    }
+    scanned_.clear();
+    scanned_.shrink_to_fit();
+    LQ_CHECK_INVARIANT(Unsound());
+}
+
+void DueQueue::SortScanned(Scanned& m, ModuleQueue& queue) {
+    const size_t n = m.rows;
+    // The rows in queue order, `at(i)` the i-th, cut into blocks.
+    auto cut = [&queue, n](auto at) {
+        queue.reserve((n + kBlockRows - 1) / kBlockRows);
+        for (size_t start = 0; start < n; start += kBlockRows) {
+            const size_t end = std::min(n, start + kBlockRows);
+            Block block;
+            block.rows.reserve(end - start);
+            block.earliest = kNever;
+            for (size_t i = start; i < end; ++i) {
+                block.rows.push_back(at(i));
+                block.earliest = std::min(block.earliest, block.rows.back().due);
+            }
+            queue.push_back(std::move(block));
+        }
+    };
+    const auto span = [](long long lo, long long hi) {
+        return static_cast<unsigned long long>(hi) - static_cast<unsigned long long>(lo);
+    };
+    const int idBits = std::bit_width(span(m.minId, m.maxId));
+    const int bits = std::bit_width(span(m.minPlace, m.maxPlace)) + idBits;
+    if (n < 4096 || n >= UINT32_MAX || bits >= 64) {
         std::vector<Entry> rows;
-        rows.reserve(m.rows);
+        rows.reserve(n);
         for (Block& block : m.blocks) {
             rows.insert(rows.end(), block.rows.begin(), block.rows.end());
             std::vector<Entry>().swap(block.rows);
         }
         ModuleQueue().swap(m.blocks);
-        SortInQueueOrder(rows);
-        queue.reserve((rows.size() + kBlockRows - 1) / kBlockRows);
-        for (size_t start = 0; start < rows.size(); start += kBlockRows) {
-            Block block;
-            const size_t end = std::min(rows.size(), start + kBlockRows);
-            block.rows.assign(rows.begin() + static_cast<std::ptrdiff_t>(start),
-                              rows.begin() + static_cast<std::ptrdiff_t>(end));
-            block.earliest = kNever;
-            for (const Entry& e : block.rows) block.earliest = std::min(block.earliest, e.due);
-            queue.push_back(std::move(block));
-        }
+        std::sort(rows.begin(), rows.end(), InQueueOrder());
+        cut([&rows](size_t i) { return rows[i]; });
+        return;
     }
-    scanned_.clear();
-    scanned_.shrink_to_fit();
-    LQ_CHECK_INVARIANT(Unsound());
+    // A least-significant-digit radix sort, 12 bits a pass, of the rows' keys with their due
+    // times: a key is the place and the id less their smallest, packed into as few bits as they
+    // span, and gives both back. The sort is stable, so when the rows came in the order of their
+    // ids (a scan in rowid order) the place's bits alone are sorted (24 for a million rows: two
+    // passes). Passes whose digit every key shares are skipped.
+    struct Keyed {
+        unsigned long long key;
+        long long due;
+    };
+    constexpr int kDigitBits = 12;
+    constexpr size_t kDigits = size_t{1} << kDigitBits;
+    const int low = m.idsRising ? idBits : 0;
+    const int passes = (bits - low + kDigitBits - 1) / kDigitBits;
+    const auto digit = [low](unsigned long long key, int pass) {
+        return static_cast<size_t>(key >> (low + kDigitBits * pass)) & (kDigits - 1);
+    };
+    auto keys = std::make_unique_for_overwrite<Keyed[]>(n);
+    auto buffer = std::make_unique_for_overwrite<Keyed[]>(n);
+    std::vector<std::array<uint32_t, kDigits>> counts(static_cast<size_t>(passes));
+    for (auto& c : counts) c.fill(0);
+    size_t i = 0;
+    for (Block& block : m.blocks) {
+        for (const Entry& e : block.rows) {
+            const unsigned long long key = span(m.minPlace, e.iplace) << idBits | span(m.minId, e.id);
+            keys[i++] = Keyed{key, e.due};
+            for (int d = 0; d < passes; ++d) ++counts[static_cast<size_t>(d)][digit(key, d)];
+        }
+        std::vector<Entry>().swap(block.rows);
+    }
+    ModuleQueue().swap(m.blocks);
+    Keyed* from = keys.get();
+    Keyed* to = buffer.get();
+    for (int d = 0; d < passes; ++d) {
+        std::array<uint32_t, kDigits>& count = counts[static_cast<size_t>(d)];
+        if (count[digit(from[0].key, d)] == n) continue;
+        uint32_t start = 0;
+        for (uint32_t& c : count) start += std::exchange(c, start);
+        for (size_t k = 0; k < n; ++k) to[count[digit(from[k].key, d)]++] = from[k];
+        std::swap(from, to);
+    }
+    const unsigned long long idMask = (1ULL << idBits) - 1;
+    const auto base = [](long long lo, unsigned long long offset) {
+        return static_cast<long long>(static_cast<unsigned long long>(lo) + offset);
+    };
+    cut([&](size_t k) {
+        return Entry{base(m.minPlace, from[k].key >> idBits), base(m.minId, from[k].key & idMask), from[k].due};
+    });
 }
 
 std::string DueQueue::UnsoundBlock(const ModuleQueue& queue, ModuleQueue::const_iterator block) {

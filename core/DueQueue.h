@@ -99,9 +99,14 @@ private:
     struct Scanned {
         long long module = 0;
         ModuleQueue blocks;
-        bool sorted = true;  // the rows met so far are in queue order
+        bool sorted = true;     // the rows met so far are in queue order
+        bool idsRising = true;  // and in the order of their ids
         size_t rows = 0;
+        // The span of the places and ids met (the sort packs a row's place and id into one key).
+        long long minPlace = 0, maxPlace = 0, minId = 0, maxId = 0;
     };
+    // A scanned module's rows sorted into queue order and cut into blocks, into `queue`.
+    static void SortScanned(Scanned& m, ModuleQueue& queue);
     std::vector<Scanned> scanned_;
     size_t lastScanned_ = 0;
 };

@@ -358,20 +358,36 @@ TEST_F(LessonCachesTest, BrokenInvariantsAreFound) {
 TEST_F(LessonCachesTest, AShuffledQueueIsSortedByTheFill) {
     ASSERT_TRUE(db_.Exec("BEGIN;").ok());
     for (int i = 0; i < 10000; ++i)  // 5,000 rows a module
-        ASSERT_TRUE(db_.Exec(Sql("INSERT INTO items2 (isound, igansw, irng_2, iplace, dtansn) values(%i, 0, 0, %i, "
+        ASSERT_TRUE(db_.Exec(Sql("INSERT INTO items2 (isound, igansw, irng_2, iplace, dtansn) values(%i, 0, %i, %i, "
                                  "'2024-02-01 00:00:00');",
-                                 1 + i % 2, i % 7 == 0 ? -50 : (i * 7919) % 10000 * 1000 - 3000000))
+                                 1 + i % 2, 10000 - i, i % 7 == 0 ? -50 : (i * 7919) % 10000 * 1000 - 3000000))
                         .ok());
     ASSERT_TRUE(db_.Exec("COMMIT;").ok());
-    long long id = 0;
-    ASSERT_TRUE(Caches().FirstQueued(-1, {2}, id));
-    EXPECT_EQ(LessonCachesTestAccess::Due(Caches()).Unsound(), "");
-    for (long long exclude : {-1LL, id}) {
-        long long expected = -1;
-        db_.Query(Sql("SELECT ididnt FROM items2 WHERE isound=2 AND ididnt!=%lld ORDER BY iplace, ididnt LIMIT 1;", exclude),
-                  [&expected](int, char** v, char**) { expected = std::stoll(v[0]); });
-        ASSERT_TRUE(Caches().FirstQueued(exclude, {2}, id));
-        EXPECT_EQ(id, expected) << exclude;
+    // Then again from a scan that meets the rows out of id order, equal places too: an index that
+    // holds every column the fill reads, which the engine walks in place of the table.
+    for (bool byIndex : {false, true}) {
+        if (byIndex) {
+            ASSERT_TRUE(db_.Exec("CREATE INDEX byrng ON items2 (irng_2, iplace, isound, dtansn, igansw);").ok());
+            LessonCaches::SetEnabled(db_, false);
+            LessonCaches::SetEnabled(db_, true);
+            bool ordered = true;
+            long long last = -1;
+            db_.Query("SELECT rowid, dtansn, isound, iplace, irng_2, igansw FROM items2;", [&](int, char** v, char**) {
+                ordered = ordered && std::stoll(v[0]) > last;
+                last = std::stoll(v[0]);
+            });
+            ASSERT_FALSE(ordered) << "the scan is still in rowid order";
+        }
+        long long id = 0;
+        ASSERT_TRUE(Caches().FirstQueued(-1, {2}, id));
+        EXPECT_EQ(LessonCachesTestAccess::Due(Caches()).Unsound(), "");
+        for (long long exclude : {-1LL, id}) {
+            long long expected = -1;
+            db_.Query(Sql("SELECT ididnt FROM items2 WHERE isound=2 AND ididnt!=%lld ORDER BY iplace, ididnt LIMIT 1;", exclude),
+                      [&expected](int, char** v, char**) { expected = std::stoll(v[0]); });
+            ASSERT_TRUE(Caches().FirstQueued(exclude, {2}, id));
+            EXPECT_EQ(id, expected) << byIndex << " " << exclude;
+        }
     }
 }
 
