@@ -43,10 +43,6 @@ public:
 
 private:
     friend int DatabaseBusyHandler(void* database, int count);
-
-// Counts `ms`, spent waiting for the connection while the other thread ran a statement, against
-// this thread's operation on that connection (nothing when none is under way).
-void ChargeWaitBehindOtherThread(const sqlite3* connection, int64_t ms);
     friend void ChargeWaitBehindOtherThread(const sqlite3* connection, int64_t ms);
     static BusyBudget* BudgetOf(OperationWait* innermost, const Database& db);
     const Database& db_;

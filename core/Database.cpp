@@ -49,14 +49,6 @@ bool RollsBack(sqlite3_stmt* stmt) {
     return sqlite3_strnicmp(s, "ROLLBACK", 8) == 0 && !(std::isalnum(static_cast<unsigned char>(s[8])) || s[8] == '_');
 }
 
-// A step taken under the connection's lock, so that a wait for the other thread's statement is
-// counted against this thread's operation (ConnectionLock) rather than passing unseen inside the
-// engine.
-int StepUnderLock(sqlite3* db, sqlite3_stmt* stmt) {
-    const ConnectionLock lock(db);
-    return sqlite3_step(stmt);
-}
-
 }  // namespace
 
 Database::~Database() { Close(); }
@@ -110,7 +102,9 @@ void Database::OnPreUpdate(void* self, sqlite3* db, int op, const char* dbName, 
                                  : op == SQLITE_DELETE ? RowChange::Kind::Delete
                                                        : RowChange::Kind::Update;
     const RowChange change(db, kind, table, oldKey, newKey);
-    for (const auto& l : static_cast<Database*>(self)->listeners_) l->OnRowChange(change);
+    Database* me = static_cast<Database*>(self);
+    ++me->rowReports_;
+    for (const auto& l : me->listeners_) l->OnRowChange(change);
 }
 
 void Database::OnRollback(void* self) { static_cast<Database*>(self)->NotifyStale(); }
@@ -160,7 +154,7 @@ SqlResult Database::Scan(const char* sql, const std::function<void(const ScanRow
     const ScanRow row(raw);
     // The first step takes the file's lock (and may wait for another program's); a wait behind the
     // other thread's statement is counted there, once.
-    int rc = StepUnderLock(db_, raw);
+    int rc = FirstStep(raw);
     for (; rc == SQLITE_ROW; rc = sqlite3_step(raw)) onRow(row);
     if (rc == SQLITE_DONE) {
         if (RollsBack(raw)) NotifyStale();
@@ -197,7 +191,7 @@ SqlResult Database::ScanValues(const char* columns, const char* from, const RowS
     // Whatever the caller painted before, the scan runs at full speed (platform/VectorState.h).
     ClearUpperVectorState();
     // The whole scan is this one step, under the connection's lock.
-    int rc = StepUnderLock(db_, raw);
+    int rc = FirstStep(raw);
     while (rc == SQLITE_ROW) rc = sqlite3_step(raw);
     if (rc == SQLITE_DONE) return {};
     const ConnectionLock lock(db_);
@@ -313,7 +307,14 @@ SqlResult Database::QueryCached(const char* sql, std::initializer_list<SqlArg> a
     return r.ok() ? r : Failed(r, refused);
 }
 
+int Database::FirstStep(sqlite3_stmt* stmt) const {
+    const ConnectionLock lock(db_);
+    rowReportsAtStart_ = rowReports_;
+    return sqlite3_step(stmt);
+}
+
 SqlResult Database::Step(sqlite3_stmt* stmt, const RowCallback& onRow, bool& refused) const {
+    rowReportsAtStart_ = rowReports_;
     if (!sqlite3_stmt_readonly(stmt)) {
         SqlResult refusal = WriteRefusal();
         if (!refusal.ok()) {

@@ -227,6 +227,10 @@ private:
     void NoteFailure(const SqlResult& r) const;
     // Before a statement that changes the file: the failure that forbids it (see above), or ok.
     SqlResult WriteRefusal() const;
+    // A scan's first step, under the connection's lock, so that a wait for the other thread's
+    // statement is counted against this thread's operation (ConnectionLock) rather than passing
+    // unseen inside the engine.
+    int FirstStep(sqlite3_stmt* stmt) const;
     // Runs one prepared statement to its end (rows to `onRow`); `refused` tells a write that
     // was not run. Called with the connection's lock held.
     SqlResult Step(sqlite3_stmt* stmt, const RowCallback& onRow, bool& refused) const;
@@ -241,6 +245,10 @@ private:
     mutable std::atomic<int> busyTimeoutMs_{0};  // read by the busy handler on both threads
     mutable sqlite3_stmt* versionQuery_ = nullptr;  // "PRAGMA data_version;"
     mutable long long dataVersion_ = -1;
+    // Rows the pre-update hook has reported on this connection, and their number when the
+    // current statement began: a statement that failed before reporting one changed nothing.
+    unsigned long long rowReports_ = 0;
+    mutable unsigned long long rowReportsAtStart_ = 0;
     // Guarded by the connection's lock, under which the hooks call them.
     mutable std::vector<std::unique_ptr<ChangeListener>> listeners_;
 };

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "core/BusyWait.h"
 #include "core/Log.h"
 #include "core/ScopeChain.h"
 
@@ -47,8 +48,10 @@ SqlResult Database::Failed(SqlResult r, bool refused) const {
         for (FailureWatch* w = tInnermostWatch; w; w = w->outer_)
             if (&w->db_ == this && w->first_.ok()) w->first_ = r;
     } else {
-        // A failed statement's own changes are undone without any row report.
-        NotifyStale();
+        // A failed statement's own changes are undone without any row report. One that another
+        // program's lock stopped before it changed a row (a refused BEGIN, a write that could not
+        // take the file, a read) leaves the caches as they are.
+        if (!(IsLockFailure(r) && rowReports_ == rowReportsAtStart_)) NotifyStale();
         NoteFailure(r);
     }
     return r;

@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/BusyWait.h"
 #include "core/CacheSupport.h"
+#include "core/CurrentRow.h"
 #include "core/Database.h"
 #include "core/Invariant.h"
 #include "core/SqlText.h"
@@ -282,6 +284,42 @@ TEST_F(LessonCachesTest, OneScanOfTheSentencesFillsTheTotalsAndTheDueQueue) {
         EXPECT_EQ(scansOfItems(trace), 1);
         EXPECT_EQ(scansOf(trace, "answcn"), 1);
     }
+}
+
+// Another program's lock stops a statement before it changes a row (the sound thread's word
+// count, a page's read, a refused BEGIN): nothing was changed, so the caches stay, and the next
+// step does not read the tables again. A statement that did change rows before failing still
+// drops them.
+TEST_F(LessonCachesTest, AStatementALockStoppedKeepsTheCaches) {
+    for (int igansw : {0, 1, 2}) Add(igansw, 10);
+    ASSERT_TRUE(db_.Exec("INSERT INTO wrdstt (icount, ianswr, istate, twordd) values(1, 0, 0, 'w');").ok());
+    ItemTotals t;
+    ASSERT_TRUE(Caches().ReadTotals(t));
+    Database other;
+    ASSERT_TRUE(other.Open(dir_.File("QV_01.db")).ok());
+    ASSERT_TRUE(other.Exec("BEGIN EXCLUSIVE;").ok());
+    db_.SetBusyTimeout(20);
+    EXPECT_TRUE(IsLockFailure(db_.ExecCached("UPDATE wrdstt SET ianswr=ianswr+1 WHERE twordd=?;", {std::string("w")})));
+    EXPECT_TRUE(IsLockFailure(db_.Exec("BEGIN EXCLUSIVE;")));
+    CurrentRow row;
+    EXPECT_TRUE(IsLockFailure(db_.QueryCached("SELECT count(*) FROM items2;", {}, row)));
+    ASSERT_TRUE(other.Exec("ROLLBACK;").ok());
+    {
+        const test::StatementTrace trace(db_);
+        ASSERT_TRUE(Caches().ReadTotals(t));
+        for (const auto& st : trace.Statements())
+            EXPECT_EQ(st.prepared.find("FROM items2;"), std::string::npos) << "read again: " << st.prepared;
+    }
+    ExpectCurrent("after the locked statements");
+
+    // A failure after the statement's first changed row: the undone rows were reported, so the
+    // caches go.
+    ASSERT_TRUE(db_.Exec("CREATE TRIGGER stop AFTER UPDATE ON items2 WHEN new.igansw=2 BEGIN SELECT "
+                         "RAISE(ABORT, 'stopped'); END;")
+                    .ok());
+    ASSERT_TRUE(Caches().ReadTotals(t));
+    EXPECT_FALSE(db_.Exec("UPDATE items2 SET igansw=igansw+1;").ok());
+    ExpectCurrent("after the failed update");
 }
 
 }  // namespace
