@@ -365,8 +365,12 @@ void TTessarinMF::PagesChanged(int index) {
 int TTessarinMF::ScrollBarThickness() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this); }
 
 void TTessarinMF::showEvent(QShowEvent* event) {
-    // Kept within the screen, which may have changed since the start-up (its scale too).
-    PlaceScrolledOnScreen(*this, pos(), pagesSize_, ScrollBarThickness());
+    // Kept within the screen, which may have changed since the start-up (its scale too). A
+    // window restored from the task bar keeps the size the learner gave it.
+    if (event->spontaneous())
+        KeepOnScreen(*this);
+    else
+        PlaceScrolledOnScreen(*this, pos(), pagesSize_, ScrollBarThickness());
     QMainWindow::showEvent(event);
     // Restoring a minimised window is not a page change.
     if (event->spontaneous() || pageShown_ || closed_) return;
