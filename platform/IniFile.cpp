@@ -1,7 +1,6 @@
 #include "platform/IniFile.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "platform/Cp1251.h"
+#include "platform/UserFolders.h"
 
 namespace lq {
 namespace {
@@ -329,23 +329,9 @@ void IniFile::SetString(std::string_view section, std::string_view key, std::str
 }
 
 std::string DefaultIniPath() {
-    const auto env = [](const char* name) -> std::string {
-        const char* v = std::getenv(name);
-        return v ? v : "";
-    };
-    std::string dir = env("LINDQUEST_INI_DIR");
-    if (dir.empty()) {
-        dir = env("XDG_CONFIG_HOME");
-        if (!dir.empty() && dir.front() != '/') dir.clear();  // only an absolute folder counts
-    }
-    if (dir.empty()) {
-        std::string home = env("HOME");
-        if (home.empty()) {
-            if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
-        }
-        dir = home + "/.config";
-    }
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    const char* own = std::getenv("LINDQUEST_INI_DIR");
+    std::string dir = own && *own ? WithoutTrailingSlashes(own) : UserFolder("XDG_CONFIG_HOME", ".config");
+    if (dir.empty()) dir = "/.config";
     return dir + "/Tessarin.ini";
 }
 

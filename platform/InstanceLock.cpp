@@ -1,7 +1,6 @@
 #include "platform/InstanceLock.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,13 +12,10 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/UserFolders.h"
+
 namespace lq {
 namespace {
-
-std::string WithoutTrailingSlashes(std::string dir) {
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir;
-}
 
 std::string RuntimeLockPath(const std::string& name) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -30,20 +26,8 @@ std::string RuntimeLockPath(const std::string& name) {
 // The user's cache folder ($XDG_CACHE_HOME, else ~/.cache): a folder of the user's own, never a
 // shared one such as /tmp, where another user could make the file first and hold its lock.
 std::string CacheLockPath(const std::string& name) {
-    std::string cache;
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && *xdg == '/') {
-        cache = WithoutTrailingSlashes(xdg);
-    } else {
-        const char* home = std::getenv("HOME");
-        std::string h = (home && *home == '/') ? home : "";
-        if (h.empty()) {
-            if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir == '/') h = pw->pw_dir;
-        }
-        if (h.empty()) return {};
-        cache = WithoutTrailingSlashes(h) + "/.cache";
-    }
-    return cache + "/lindquest/" + name + ".lock";
+    const std::string cache = UserFolder("XDG_CACHE_HOME", ".cache");
+    return cache.empty() ? std::string() : cache + "/lindquest/" + name + ".lock";
 }
 
 // Opens the lock file, made when missing; -1 unless it is a regular file of this user.
