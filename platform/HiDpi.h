@@ -20,12 +20,19 @@ inline QSize DevicePixels(QSize logical, qreal ratio) {
     return {side(logical.width()), side(logical.height())};
 }
 
-// An RGB32 picture of `logical` size at `ratio`.
-inline QImage DeviceImage(QSize logical, qreal ratio) {
-    QImage image(DevicePixels(logical, ratio), QImage::Format_RGB32);
+// An RGB32 picture of `pixels` (its own pixels) shown at `ratio`.
+inline QImage ImageOfPixels(QSize pixels, qreal ratio) {
+    QImage image(pixels, QImage::Format_RGB32);
     if (!image.isNull()) image.setDevicePixelRatio(ratio > 0.0 ? ratio : 1.0);
     return image;
 }
+
+// An RGB32 picture of `logical` size at `ratio`.
+inline QImage DeviceImage(QSize logical, qreal ratio) { return ImageOfPixels(DevicePixels(logical, ratio), ratio); }
+
+// One logical pixel in a picture's own pixels at `ratio`, for strokes and frames that keep their
+// logical thickness: at least one.
+inline int DevicePen(qreal ratio) { return std::max(1, static_cast<int>(std::lround(ratio))); }
 
 // The picture's size in logical pixels, rounded down to whole pixels.
 inline QSize LogicalSize(const QImage& image) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/CNumbers.h"
+#include "platform/HiDpi.h"
 #include "recorder/WaveData.h"
 
 namespace lq::rec {
@@ -119,10 +120,9 @@ void DrawWave(QImage& target, const uint8_t* image, size_t size, const QColor& c
     if (W <= 0 || H <= 0) return;
     const qreal ratio = target.devicePixelRatio();
     if (target.format() != QImage::Format_RGB32) {
-        target = QImage(W, H, QImage::Format_RGB32);
-        target.setDevicePixelRatio(ratio);
+        target = ImageOfPixels(QSize(W, H), ratio);
     }
-    const int pen = std::max(1, static_cast<int>(std::lround(ratio)));
+    const int pen = DevicePen(ratio);
     target.fill(Qt::white);
     const float viewWidth = axis.viewWidth;
     if (!(viewWidth > 0.0f) || !std::isfinite(viewWidth) || !std::isfinite(axis.viewCentre)) return;
@@ -134,6 +134,7 @@ void DrawWave(QImage& target, const uint8_t* image, size_t size, const QColor& c
     auto yOf = [&](int v) { return TruncToInt(static_cast<float>(mid) - static_cast<float>(v) * yScale); };
     auto xOf = [&](double t) { return TruncToInt((t - viewStart) * xScale); };
 
+    const Pixels pixels{reinterpret_cast<QRgb*>(target.bits()), target.bytesPerLine() / 4, W, H, pen};
     const WaveData w = ReadWaveData(image, size);
     if (w.HasSound() && w.frames > 0) {
         // The samples with viewStart < t < viewEnd, t = i * usPerSample, form one run of
@@ -180,11 +181,9 @@ void DrawWave(QImage& target, const uint8_t* image, size_t size, const QColor& c
             i = end;
         }
         const QRgb rgb = colour.rgb();
-        const Pixels pixels{reinterpret_cast<QRgb*>(target.bits()), target.bytesPerLine() / 4, W, H, pen};
         for (size_t k = 1; k < path.size(); ++k) PlotLine(pixels, path[k - 1], path[k], rgb);
     }
 
-    const Pixels pixels{reinterpret_cast<QRgb*>(target.bits()), target.bytesPerLine() / 4, W, H, pen};
     const QColor markerColour = ColourFromBgr(kMarkerColour);
     QPainter p(&target);  // in logical pixels
     p.setPen(markerColour);

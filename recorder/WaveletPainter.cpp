@@ -60,7 +60,7 @@ void PaintWaveletGrid(QImage& canvas, const WaveletGrid& grid, float viewCentre,
     const int yb = TruncToInt((static_cast<float>(grid.M) * grid.Df + grid.F0 - kWaveletLogFreqBase) * yScale);
     // A picture of a higher device pixel ratio is painted in its own pixels; the frame keeps its
     // logical thickness and distances (one logical pixel is t of its pixels).
-    const int t = std::max(1, static_cast<int>(std::lround(canvas.devicePixelRatio())));
+    const int t = DevicePen(canvas.devicePixelRatio());
     FrameRect(canvas, int64_t{xa} - t, int64_t{ya} - t, int64_t{xb} + 2 * t, int64_t{yb} + 3 * t, kWaveletFrameColor,
               brush, t);
 
@@ -90,8 +90,7 @@ void WaveletCanvas::Resize(int width, int height, double ratio) {
     height = bounded.height();
     if (!image_.isNull() && image_.width() == width && image_.height() == height && image_.devicePixelRatio() == ratio)
         return;
-    QImage next(width, height, QImage::Format_RGB32);
-    if (!next.isNull()) next.setDevicePixelRatio(ratio);
+    QImage next = ImageOfPixels(QSize(width, height), ratio);
     next.fill(BgrColor(background_));
     if (!image_.isNull() && !next.isNull()) {
         QPainter p(&next);

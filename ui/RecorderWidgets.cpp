@@ -22,8 +22,7 @@ bool WaveView::PictureFits() const {
 void WaveView::RenderNow(const std::function<void(QImage&)>& render) {
     // At the screen's resolution: the waveform is walked and stroked in its pixels.
     if (!PictureFits()) {
-        picture_ = QImage(rec::BoundedViewSize(DevicePixels(PictureSize(), devicePixelRatioF())), QImage::Format_RGB32);
-        if (!picture_.isNull()) picture_.setDevicePixelRatio(devicePixelRatioF());
+        picture_ = ImageOfPixels(rec::BoundedViewSize(DevicePixels(PictureSize(), devicePixelRatioF())), devicePixelRatioF());
     }
     if (picture_.isNull()) return;
     if (render)
