@@ -4,7 +4,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -56,8 +58,23 @@ std::pair<size_t, size_t> NormalizedRange(std::string_view w) {
 
 char InnerMark(char c) { return c == '\'' || c == '\x92' || c == '-' ? '*' : c; }
 
-// The stop words are 2 to 8 bytes long and start with one of these.
-constexpr ByteSet kStopWordStarts("acdirtwy\xE0");
+// A quick first look before the list is walked, made from the list itself: the first bytes of
+// the stop words and their shortest and longest lengths.
+struct StopWordShape {
+    ByteSet starts{""};
+    size_t shortest = SIZE_MAX, longest = 0;
+    constexpr StopWordShape() {
+        for (std::string_view s : kStopWords) {
+            starts.in[static_cast<unsigned char>(s[0])] = true;
+            shortest = std::min(shortest, s.size());
+            longest = std::max(longest, s.size());
+        }
+    }
+    constexpr bool MayBe(std::string_view w) const {
+        return w.size() >= shortest && w.size() <= longest && starts(w[0]);
+    }
+};
+constexpr StopWordShape kStopWordShape;
 
 }  // namespace
 
@@ -71,7 +88,7 @@ std::string NormalizeWord(std::string_view word) {
 std::string StoredWordForm(std::string_view word) { return Cp1251Lower(NormalizeWord(word)); }
 
 bool IsStopWord(std::string_view word) {
-    if (word.size() < 2 || word.size() > 8 || !kStopWordStarts(word[0])) return false;
+    if (!kStopWordShape.MayBe(word)) return false;
     for (std::string_view s : kStopWords)
         if (s == word) return true;
     return false;
