@@ -51,7 +51,6 @@ void ItemTotalsCache::OnRowChange(const RowChange& change) {
 }
 
 void ItemTotalsCache::Apply(sqlite3_value* irng2, sqlite3_value* igansw, int sign) {
-    totals_.rows += sign;
     long long v = 0;
     if (SmallInteger(igansw, v)) {
         long long& n = totals_.gansw[v];
@@ -60,6 +59,12 @@ void ItemTotalsCache::Apply(sqlite3_value* irng2, sqlite3_value* igansw, int sig
     } else if (sqlite3_value_type(igansw) != SQLITE_NULL) {
         oddValues_ += sign;
     }
+    ApplyRow(irng2, sign);
+}
+
+void ItemTotalsCache::ApplyRow(sqlite3_value* irng2, int sign) {
+    totals_.rows += sign;
+    long long v = 0;
     if (SmallInteger(irng2, v)) {
         totals_.irng2Sum += sign * v;
         totals_.irng2Values += sign;
@@ -84,18 +89,10 @@ void ItemTotalsCache::FillRow(sqlite3_value* irng2, sqlite3_value* igansw) {
             igansw = nullptr;  // counted
         }
     }
-    if (igansw) {
+    if (igansw)
         Apply(irng2, igansw, +1);
-        return;
-    }
-    ++totals_.rows;
-    long long v = 0;
-    if (SmallInteger(irng2, v)) {
-        totals_.irng2Sum += v;
-        ++totals_.irng2Values;
-    } else if (sqlite3_value_type(irng2) != SQLITE_NULL) {
-        ++oddValues_;
-    }
+    else
+        ApplyRow(irng2, +1);
 }
 
 void ItemTotalsCache::EndFill(bool ok) {

@@ -51,7 +51,10 @@ public:
 
 private:
     friend class LessonCachesTestAccess;
+    // One row's values added (sign +1) or taken away (-1).
     void Apply(sqlite3_value* irng2, sqlite3_value* igansw, int sign);
+    // The row and its irng_2 alone (its igansw counted elsewhere).
+    void ApplyRow(sqlite3_value* irng2, int sign);
 
     const Database& db_;
     bool valid_ = false;
