@@ -58,8 +58,8 @@ bool RegularFile::Open(const std::string& path, uint64_t maxSize) {
     if (fstat(fd_, &status_) != 0) return refuse(SystemText(errno));
     if (std::string why = KindRefusal(status_.st_mode); !why.empty()) return refuse(std::move(why));
     if (status_.st_size < 0 || static_cast<uint64_t>(status_.st_size) > maxSize) return refuse(TooLargeText(maxSize));
-    // Reads of a regular file never wait anyway; the flag goes so that the descriptor reads as
-    // any other.
+    // Reads of a regular file never wait anyway; the flag goes so that the descriptor, which may
+    // be handed on, reads as any other.
     const int flags = fcntl(fd_, F_GETFL);
     if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     return true;
@@ -100,15 +100,20 @@ std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit
     // One byte past the bound tells a file that grew while it was read (or a file whose size
     // says nothing, such as one of /proc) from one that fits.
     const size_t want = prefixOnly || limit == SIZE_MAX ? limit : limit + 1;
-    std::string bytes;
-    bytes.reserve(std::min(want, static_cast<size_t>(std::max<int64_t>(file.Size(), 0)) + 1));
-    char buf[65536];
-    while (bytes.size() < want) {
-        const int64_t got = file.ReadAt(static_cast<int64_t>(bytes.size()), buf, std::min(sizeof buf, want - bytes.size()));
+    // Read in place: room for the size the file states and one byte more, grown only when the
+    // file turns out longer than it said.
+    constexpr size_t kStep = 65536;
+    const size_t stated = static_cast<size_t>(std::max<int64_t>(file.Size(), 0));
+    std::string bytes(std::min(want, stated < SIZE_MAX - kStep ? std::max(stated + 1, kStep) : SIZE_MAX), '\0');
+    size_t done = 0;
+    while (done < want) {
+        if (done == bytes.size()) bytes.resize(std::min(want, bytes.size() + std::max(bytes.size(), kStep)));
+        const int64_t got = file.ReadAt(static_cast<int64_t>(done), bytes.data() + done, bytes.size() - done);
         if (got < 0) return failed(file.Error());
         if (got == 0) break;
-        bytes.append(buf, static_cast<size_t>(got));
+        done += static_cast<size_t>(got);
     }
+    bytes.resize(done);
     if (bytes.size() > limit) return failed(TooLargeText(limit));
     return bytes;
 }
