@@ -93,10 +93,7 @@ LearnPage::LearnPage(QWidget* tabSheet, const AppContext& ctx, SentenceBoard& bo
             [this](Qt::MouseButton b, QPoint) { WorkPlaceMouseUp(b); });
     connect(ui_->WorkPlace, &WorkPlace::DoubleClicked, this, [this] { WorkPlaceDblClick(); });
     // Shown on a screen of another scale: the board is drawn anew at its resolution.
-    connect(ui_->WorkPlace, &WorkPlace::ResolutionChanged, this, [this] {
-        CreateWorkBitmap();
-        DrawWorkPlace();
-    }, Qt::DirectConnection);
+    connect(ui_->WorkPlace, &WorkPlace::ResolutionChanged, this, [this] { DrawWorkPlace(); }, Qt::DirectConnection);
     for (TypingEdit* e : typingEdits_) {
         e->installEventFilter(this);
         connect(e, &QLineEdit::textChanged, this, [this] { InpWrdED1Change(); });
